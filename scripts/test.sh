@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every configuration and runs every test:
+# the debug build (all tests, end to end and Wine included), the ASan+UBSan
+# build (unit tests), the TSan build (threading tests) and a short fuzz run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh test
+
+jobs=$(nproc)
+status=0
+for preset in debug asan tsan fuzz; do
+  echo "=== $preset ==="
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  if ! ctest --preset "$preset"; then status=1; fi
+done
+exit $status
