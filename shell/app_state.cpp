@@ -1,0 +1,14 @@
+// The main loop's state with its initial values, and the render size.
+#include "shell/app_state.h"
+
+int32_t KeyState[KEY_STATE_SIZE] = {};
+int32_t is_active = 1;
+uint8_t is_fullscreen = 1;
+uint8_t quit_requested = 0;
+uint8_t polygon_fill = 1;
+uint8_t debug_overlay_on = 0;
+uint8_t final_overlay_on = 1;
+Module* music_module = nullptr;
+
+int display_width = 0;
+int display_height = 0;
