@@ -2,10 +2,11 @@
 // every query names it; the handle only has to be non-null and stable.
 #include "shell/platform/platform.h"
 
-namespace {
 struct HINSTANCE__ {
   int unused;
 };
+
+namespace {
 HINSTANCE__ program_module = {};
 }  // namespace
 
