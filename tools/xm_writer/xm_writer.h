@@ -4,9 +4,11 @@
 // the raw byte helpers, deliberately broken ones. Tool code: any thread.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct XmCell {
@@ -57,6 +59,7 @@ struct XmInstrumentSpec {
   uint8_t vibrato_type = 0, vibrato_sweep = 0, vibrato_depth = 0, vibrato_rate = 0;
   uint16_t fadeout = 0;  // the file's value
   uint32_t header_size = 0;  // 0: the standard size (263 with samples, 29 without)
+  uint32_t sample_header_size = 40;  // declared, and written (padded or cut) at that size
 };
 
 struct XmSongSpec {
@@ -74,5 +77,32 @@ struct XmSongSpec {
   std::vector<XmInstrumentSpec> instruments;
 };
 
+// Where the pieces of a written file start, so that tests can break them.
+struct XmFileLayout {
+  size_t header_offset = 60;  // the header size field
+  std::vector<size_t> pattern_offsets;  // each pattern's header length field
+  std::vector<size_t> instrument_offsets;  // each instrument's header size field
+  std::vector<std::vector<size_t>> sample_header_offsets;  // [instrument][sample]
+  std::vector<std::vector<size_t>> sample_data_offsets;  // [instrument][sample]
+  size_t file_size = 0;
+};
+
 // The whole file.
 std::vector<uint8_t> WriteXm(const XmSongSpec& song);
+std::vector<uint8_t> WriteXm(const XmSongSpec& song, XmFileLayout* layout);
+
+// Raw byte helpers for deliberately broken files. Writes past the end grow the
+// file with zeros.
+void PatchBytes(std::vector<uint8_t>& file, size_t offset, const std::vector<uint8_t>& bytes);
+void PatchU16(std::vector<uint8_t>& file, size_t offset, uint16_t value);
+void PatchU32(std::vector<uint8_t>& file, size_t offset, uint32_t value);
+// Cuts the file to `size` bytes (no change when it is already shorter).
+void TruncateBytes(std::vector<uint8_t>& file, size_t size);
+
+// Standard sizes of the pieces, as this writer lays them out.
+constexpr uint32_t XM_PREAMBLE_SIZE = 60;
+constexpr uint32_t XM_STANDARD_HEADER_SIZE = 276;
+constexpr uint32_t XM_PATTERN_HEADER_SIZE = 9;
+constexpr uint32_t XM_INSTRUMENT_HEADER_SIZE = 263;
+constexpr uint32_t XM_EMPTY_INSTRUMENT_HEADER_SIZE = 29;
+constexpr uint32_t XM_SAMPLE_HEADER_SIZE = 40;
