@@ -11,10 +11,21 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #include <mmsystem.h>
 #include <GL/gl.h>
 #include <GL/glu.h>
+
+// The Windows headers define these names as macros (the 16-bit FreeModule,
+// GDI's DrawText, empty near and far pointer qualifiers); the program uses
+// them as its own function and variable names and calls none of the macros.
+#undef FreeModule
+#undef DrawText
+#undef near
+#undef far
 
 #else  // our own declarations
 
