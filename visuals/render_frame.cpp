@@ -1,0 +1,177 @@
+// RenderFrame: clock and statistics, the start sequence, the music position as
+// heard with its triggers, the sine ramps, and the passes in their fixed order.
+// Main thread, GL context current. Reads frame_timer and the position queries;
+// starts the player once.
+#include "visuals/render_frame.h"
+
+#include <math.h>
+
+#include "audio/output_stream.h"
+#include "audio/playback_queries.h"
+#include "shell/app_state.h"
+#include "shell/frame_timer.h"
+#include "shell/platform/platform.h"
+#include "visuals/console.h"
+#include "visuals/debug_overlay.h"
+#include "visuals/layout.h"
+#include "visuals/noise_passes.h"
+#include "visuals/render_setup.h"
+#include "visuals/text.h"
+#include "visuals/timeline_state.h"
+
+int frame_count = 0;
+float fps_sum = 0.0f;
+float fps_min = 32768.0f;
+float fps_max = 0.0f;
+
+namespace {
+
+void SetBackground(float red, float green, float blue) {
+  TimelineState& t = timeline;
+  t.clear_colour[0] = t.fog_colour[0] = red;
+  t.clear_colour[1] = t.fog_colour[1] = green;
+  t.clear_colour[2] = t.fog_colour[2] = blue;
+  glFogfv(GL_FOG_COLOR, t.fog_colour);
+}
+
+// What each order brings when its row 0 is heard.
+void ApplyOrderTrigger(int order) {
+  TimelineState& t = timeline;
+  if (order == 0) {
+    t.dark_bands_on = 1;
+    t.badge_on = 1;
+    t.boot_screen_on = 0;
+    t.noise_layers_on = 1;
+    t.noise_gain = 0.05f;
+    t.noise_jitter_on = 1;
+    t.end_text_on = 0;
+    StartZoom();
+    StartFlash();
+    t.fade_on = 0;
+    t.fade_level = 1.0f;
+    SetBackground(0.0625f, 0.0625f, 0.125f);
+  } else if (order == 1) {
+    StartZoom();
+    StartFlash();
+    t.fade_on = 0;
+    t.fade_level = 1.0f;
+  } else if (order == 2) {
+    t.noise_gain = 0.025f;
+    t.noise_jitter_on = 0;
+    t.end_text_on = 1;
+    StartFadeOut();
+    SetBackground(0.5f, 0.0f, 0.0f);
+  }
+}
+
+void UpdateStatistics() {
+  TimelineState& t = timeline;
+  float fps = 1.0f / (t.now_seconds - t.prev_seconds);
+  if (fps < 0.0f || isnan(fps)) fps = 0.0f;
+  if (fps > FPS_CEILING) fps = 0.0f;  // also a zero interval
+  t.fps = fps;
+  fps_sum += fps;
+  t.fps_average = fps_sum / static_cast<float>(frame_count);
+  if (fps < fps_min) fps_min = fps;
+  if (fps > fps_max) fps_max = fps;
+}
+
+// Stripes from 1 s; at 3 s they stop and the player starts. A frame that
+// jumps past 3 s switches the stripes on and off before they are drawn.
+void RunStartSequence() {
+  TimelineState& t = timeline;
+  if (t.music_started) return;
+  if (t.now_seconds > STRIPES_START_SECONDS) t.loading_stripes_on = 1;
+  if (t.now_seconds > MUSIC_START_SECONDS) {
+    t.loading_stripes_on = 0;
+    t.music_started = 1;
+    StartPlayback(music_module);
+    t.order_start_seconds = t.now_seconds;
+  }
+}
+
+// A row that jumps ahead by more than one is not taken: the old row stays.
+// Row 0 is never more than one ahead, so each new order is seen.
+void FollowMusicPosition() {
+  TimelineState& t = timeline;
+  if (!t.music_started) return;
+  t.music_time_ms = GetPlaybackTime(music_module);
+  t.previous_row = t.current_row;
+  t.current_row = GetPlaybackRow(music_module);
+  if (t.current_row > t.previous_row + 1) t.current_row = t.previous_row;
+  if (t.current_row == t.previous_row || t.current_row != 0) return;
+  t.order_duration_ms = (t.now_seconds - t.order_start_seconds) * 1000.0f;
+  t.order_start_seconds = t.now_seconds;
+  t.current_order = GetPlaybackOrder(music_module);
+  ApplyOrderTrigger(t.current_order);
+}
+
+void StepFade() {
+  TimelineState& t = timeline;
+  if (!t.fade_on) return;
+  const float p = (t.scene_clock - t.fade_start) * 0.25f;
+  t.fade_level = 1.0f - sinf(p);
+  if (p > RAMP_END) {
+    t.fade_level = 0.0f;
+    t.fade_on = 0;
+  }
+}
+
+// The zoom's last frame keeps its angle; the next frame is back at the base.
+void StepZoom() {
+  TimelineState& t = timeline;
+  t.field_of_view = BASE_FIELD_OF_VIEW;
+  if (!t.zoom_on) return;
+  const float p = (t.scene_clock - t.zoom_start) * 0.25f;
+  // This form, not 80 * sin p, is the one whose float rounding the ramp shows.
+  t.field_of_view = sinf(p) * BASE_FIELD_OF_VIEW - BASE_FIELD_OF_VIEW + BASE_FIELD_OF_VIEW;
+  if (p > RAMP_END) t.zoom_on = 0;
+}
+
+}  // namespace
+
+// A missing frame timer (its allocation failed) reads as time 0.
+int RenderFrame() {
+  TimelineState& t = timeline;
+  frame_count += 1;
+  float total_seconds = 0.0f;
+  if (frame_timer != nullptr) {
+    frame_timer->Update();
+    total_seconds = frame_timer->total_seconds;
+  }
+  t.prev_seconds = t.now_seconds;
+  t.now_seconds = total_seconds;
+  t.scene_clock = t.now_seconds * 100.0f * 3.1415927f / 180.0f;
+  UpdateStatistics();
+  RunStartSequence();
+  FollowMusicPosition();
+  StepFade();
+
+  glClearColor(t.clear_colour[0], t.clear_colour[1], t.clear_colour[2], 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+
+  StepZoom();
+  SetPerspective(display_width, display_height);
+  if (t.noise_layers_on) DrawNoiseLayers();
+
+  SetOrtho(display_width, display_height);
+  glBindTexture(GL_TEXTURE_2D, FONT_TEXTURE);
+  if (t.dark_bands_on) DrawDarkBands();
+  if (t.end_text_on) DrawEndText();
+  if (t.loading_stripes_on) DrawLoadingStripes();
+  if (t.boot_screen_on) {
+    DrawConsoleFrame();
+    DrawBootText();
+  }
+  if (t.flash_on) {
+    const float p = (t.scene_clock - t.flash_start) * 2.0f;
+    if (p > RAMP_END) t.flash_on = 0;
+    DrawFlash(1.0f - sinf(p));  // once more past the end, just above 0
+  }
+  if (t.badge_on) DrawBadge();
+  if (debug_overlay_on) DrawDebugOverlay();
+  if (final_overlay_on) DrawScanlines();
+  return 1;
+}
