@@ -115,6 +115,8 @@ typedef struct tagRECT {
 
 #define LOWORD(l) ((WORD)(((DWORD_PTR)(l)) & 0xffff))
 #define HIWORD(l) ((WORD)((((DWORD_PTR)(l)) >> 16) & 0xffff))
+#define MAKELONG(low, high) ((LONG)(((WORD)(low)) | (((DWORD)((WORD)(high))) << 16)))
+#define MAKEWPARAM(low, high) ((WPARAM)(DWORD)MAKELONG(low, high))
 #define MAKEINTRESOURCEA(i) ((LPSTR)((UINT_PTR)((WORD)(i))))
 #define MAKEINTRESOURCE MAKEINTRESOURCEA
 #define IS_INTRESOURCE(r) ((((UINT_PTR)(r)) >> 16) == 0)
@@ -478,6 +480,9 @@ void Sleep(DWORD milliseconds);
 #define MMSYSERR_NODRIVER 6
 #define MMSYSERR_NOMEM 7
 #define MMSYSERR_INVALPARAM 11
+#define WAVERR_BADFORMAT 32
+#define WAVERR_STILLPLAYING 33
+#define WAVERR_UNPREPARED 34
 
 #define WHDR_DONE 0x00000001
 #define WHDR_PREPARED 0x00000002

@@ -1,0 +1,155 @@
+// GetDC, ReleaseDC, ChoosePixelFormat, SetPixelFormat, wglCreateContext,
+// wglMakeCurrent, wglDeleteContext and SwapBuffers over SDL's OpenGL
+// compatibility contexts. X11 fixes a window's visual when it is made, so a
+// pixel format other than the one a window was made with makes its SDL
+// window anew (still hidden at that point in the usual order of calls).
+// Main thread only; depends on SDL2.
+#include "shell/platform/sdl/sdl_video.h"
+
+struct HGLRC__ {
+  bool in_use;
+  SDL_GLContext sdl_context;
+};
+
+namespace {
+
+constexpr int MAX_GL_CONTEXTS = 4;
+
+// The formats on offer: 8 bits for each colour, double or single buffered.
+struct PixelFormat {
+  bool double_buffer;
+  int alpha_bits;
+  int depth_bits;
+};
+
+constexpr PixelFormat PIXEL_FORMATS[] = {
+    {true, 0, 16},  {true, 0, 24},  {true, 8, 24},  {true, 0, 0},
+    {false, 0, 16}, {false, 0, 24}, {false, 8, 24}, {false, 0, 0},
+};
+constexpr int PIXEL_FORMAT_COUNT = sizeof(PIXEL_FORMATS) / sizeof(PIXEL_FORMATS[0]);
+
+HGLRC__ gl_contexts[MAX_GL_CONTEXTS] = {};
+
+HGLRC__* LiveContext(HGLRC handle) {
+  for (HGLRC__& record : gl_contexts) {
+    if (&record == handle && record.in_use) return &record;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool ApplyPixelFormatAttributes(int format) {
+  if (format < 1 || format > PIXEL_FORMAT_COUNT) return false;
+  const PixelFormat& chosen = PIXEL_FORMATS[format - 1];
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, chosen.alpha_bits);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, chosen.depth_bits);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, chosen.double_buffer ? 1 : 0);
+  // The program draws with OpenGL 1.1; a compatibility context keeps it all.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 1);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+  return true;
+}
+
+HDC GetDC(HWND handle) {
+  HWND__* window = LiveWindow(handle);
+  return window != nullptr ? &window->device_context : nullptr;
+}
+
+int ReleaseDC(HWND handle, HDC device_context) {
+  HWND__* window = LiveWindow(handle);
+  return window != nullptr && &window->device_context == device_context ? 1 : 0;
+}
+
+int ChoosePixelFormat(HDC device_context, const PIXELFORMATDESCRIPTOR* descriptor) {
+  if (WindowOfDc(device_context) == nullptr || descriptor == nullptr) return 0;
+  if (descriptor->nSize != sizeof(PIXELFORMATDESCRIPTOR) ||
+      descriptor->iPixelType != PFD_TYPE_RGBA) {
+    return 0;
+  }
+  // The closest format: same buffering, alpha if asked, then the smallest
+  // depth buffer that holds the asked bits (or the deepest there is).
+  bool double_buffer = (descriptor->dwFlags & PFD_DOUBLEBUFFER) != 0;
+  int best = 0;
+  int best_score = 0x7FFFFFFF;
+  for (int i = 0; i < PIXEL_FORMAT_COUNT; ++i) {
+    const PixelFormat& format = PIXEL_FORMATS[i];
+    if (format.double_buffer != double_buffer) continue;
+    if ((format.alpha_bits > 0) != (descriptor->cAlphaBits > 0)) continue;
+    int depth_gap = format.depth_bits - descriptor->cDepthBits;
+    int score = depth_gap >= 0 ? depth_gap : 1000 - depth_gap;
+    if (score < best_score) {
+      best_score = score;
+      best = i + 1;
+    }
+  }
+  return best;
+}
+
+BOOL SetPixelFormat(HDC device_context, int format, const PIXELFORMATDESCRIPTOR*) {
+  HWND__* window = WindowOfDc(device_context);
+  if (window == nullptr || format < 1 || format > PIXEL_FORMAT_COUNT) return FALSE;
+  // As on Windows, a window's pixel format is set once.
+  if (window->device_context.pixel_format != 0) {
+    return window->device_context.pixel_format == format ? TRUE : FALSE;
+  }
+  ApplyPixelFormatAttributes(format);
+  if (format != DEFAULT_PIXEL_FORMAT && !RecreateSdlWindow(window)) return FALSE;
+  window->device_context.pixel_format = format;
+  return TRUE;
+}
+
+HGLRC wglCreateContext(HDC device_context) {
+  HWND__* window = WindowOfDc(device_context);
+  if (window == nullptr || window->device_context.pixel_format == 0) return nullptr;
+  HGLRC__* record = nullptr;
+  for (HGLRC__& candidate : gl_contexts) {
+    if (!candidate.in_use) {
+      record = &candidate;
+      break;
+    }
+  }
+  if (record == nullptr) return nullptr;
+  ApplyPixelFormatAttributes(window->device_context.pixel_format);
+  // SDL makes a new context current; WGL does not, so the old one comes back.
+  SDL_Window* previous_window = SDL_GL_GetCurrentWindow();
+  SDL_GLContext previous_context = SDL_GL_GetCurrentContext();
+  SDL_GLContext context = SDL_GL_CreateContext(window->sdl_window);
+  if (context == nullptr) return nullptr;
+  SDL_GL_MakeCurrent(previous_window, previous_context);
+  record->in_use = true;
+  record->sdl_context = context;
+  return record;
+}
+
+BOOL wglMakeCurrent(HDC device_context, HGLRC render_context) {
+  if (render_context == nullptr) {
+    if (SDL_GL_GetCurrentContext() == nullptr) return TRUE;
+    return SDL_GL_MakeCurrent(nullptr, nullptr) == 0 ? TRUE : FALSE;
+  }
+  HWND__* window = WindowOfDc(device_context);
+  HGLRC__* context = LiveContext(render_context);
+  if (window == nullptr || context == nullptr) return FALSE;
+  return SDL_GL_MakeCurrent(window->sdl_window, context->sdl_context) == 0 ? TRUE : FALSE;
+}
+
+BOOL wglDeleteContext(HGLRC render_context) {
+  HGLRC__* context = LiveContext(render_context);
+  if (context == nullptr) return FALSE;
+  if (SDL_GL_GetCurrentContext() == context->sdl_context) SDL_GL_MakeCurrent(nullptr, nullptr);
+  SDL_GL_DeleteContext(context->sdl_context);
+  *context = HGLRC__{};
+  return TRUE;
+}
+
+BOOL SwapBuffers(HDC device_context) {
+  HWND__* window = WindowOfDc(device_context);
+  if (window == nullptr) return FALSE;
+  SDL_GL_SwapWindow(window->sdl_window);
+  return TRUE;
+}

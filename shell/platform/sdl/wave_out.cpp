@@ -1,0 +1,255 @@
+// Wave-out over an SDL audio device: written headers queue up and SDL's audio
+// thread copies them out in order, a header that begins and ends a loop being
+// played dwLoops times from its start. The position counts what has reached
+// the listener: bytes handed to the device less the device buffer that still
+// holds them. The SDL device is opened when the first header is written and
+// closed on reset, so nothing but written sound ever reaches it (SDL's disk
+// driver then records exactly what was played). Any thread may call these; the
+// callback runs on SDL's audio thread. Depends on SDL2.
+#include <SDL.h>
+#include <atomic>
+#include <string.h>
+
+#include "shell/platform/platform.h"
+
+namespace {
+
+constexpr int MAX_WAVE_DEVICES = 4;
+constexpr Uint16 DEVICE_BUFFER_FRAMES = 1024;
+
+}  // namespace
+
+struct HWAVEOUT__ {
+  bool in_use;
+  WAVEFORMATEX format;
+  SDL_AudioDeviceID device;  // 0 while nothing plays
+  Uint32 device_buffer_bytes;
+  // Audio thread while the device is open; the caller's thread otherwise.
+  WAVEHDR* queue_head;
+  WAVEHDR* queue_tail;
+  DWORD head_offset;  // bytes of the head already handed over in this pass
+  DWORD loops_left;  // passes still to play of a looping head
+  uint64_t data_bytes;  // sound handed to the device
+  uint64_t silence_since_data;  // silence handed after the last sound
+  std::atomic<uint64_t> heard_bytes;  // written by the audio thread, read by anyone
+};
+
+namespace {
+
+HWAVEOUT__ wave_devices[MAX_WAVE_DEVICES];
+
+HWAVEOUT__* LiveDevice(HWAVEOUT handle) {
+  for (HWAVEOUT__& record : wave_devices) {
+    if (&record == handle && record.in_use) return &record;
+  }
+  return nullptr;
+}
+
+void StartHead(HWAVEOUT__& device) {
+  device.head_offset = 0;
+  WAVEHDR* head = device.queue_head;
+  if (head != nullptr && (head->dwFlags & WHDR_BEGINLOOP) != 0) {
+    device.loops_left = head->dwLoops == 0 ? 1 : head->dwLoops;
+  } else {
+    device.loops_left = 1;
+  }
+}
+
+void MarkDone(WAVEHDR* header) {
+  header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(WHDR_INQUEUE)) | WHDR_DONE;
+}
+
+void SDLCALL FeedDevice(void* user_data, Uint8* stream, int length) {
+  HWAVEOUT__& device = *static_cast<HWAVEOUT__*>(user_data);
+  Uint32 left = static_cast<Uint32>(length);
+  while (left > 0 && device.queue_head != nullptr) {
+    WAVEHDR* head = device.queue_head;
+    Uint32 count = SDL_min(left, head->dwBufferLength - device.head_offset);
+    memcpy(stream, head->lpData + device.head_offset, count);
+    stream += count;
+    left -= count;
+    device.head_offset += count;
+    device.data_bytes += count;
+    if (count > 0) device.silence_since_data = 0;
+    if (device.head_offset < head->dwBufferLength) continue;
+    device.head_offset = 0;
+    if ((head->dwFlags & WHDR_ENDLOOP) != 0 && device.loops_left > 1) {
+      --device.loops_left;
+      continue;
+    }
+    device.queue_head = head->lpNext;
+    if (device.queue_head == nullptr) device.queue_tail = nullptr;
+    MarkDone(head);
+    StartHead(device);
+  }
+  if (left > 0) {
+    memset(stream, device.format.wBitsPerSample == 8 ? 0x80 : 0, left);
+    device.silence_since_data += left;
+  }
+  uint64_t held = device.device_buffer_bytes > device.silence_since_data
+                      ? device.device_buffer_bytes - device.silence_since_data
+                      : 0;
+  device.heard_bytes.store(device.data_bytes > held ? device.data_bytes - held : 0,
+                           std::memory_order_release);
+}
+
+SDL_AudioSpec WantedSpec(HWAVEOUT__& device) {
+  SDL_AudioSpec want = {};
+  want.freq = static_cast<int>(device.format.nSamplesPerSec);
+  want.format = device.format.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+  want.channels = static_cast<Uint8>(device.format.nChannels);
+  want.samples = DEVICE_BUFFER_FRAMES;
+  want.callback = FeedDevice;
+  want.userdata = &device;
+  return want;
+}
+
+// SDL converts to whatever the hardware takes, so the spec is always ours.
+SDL_AudioDeviceID OpenSdlDevice(HWAVEOUT__& device, Uint32* buffer_bytes) {
+  SDL_AudioSpec want = WantedSpec(device);
+  SDL_AudioSpec have = {};
+  SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (id != 0) *buffer_bytes = have.size;
+  return id;
+}
+
+void CloseSdlDevice(HWAVEOUT__& device) {
+  if (device.device != 0) SDL_CloseAudioDevice(device.device);
+  device.device = 0;
+}
+
+bool FormatSupported(const WAVEFORMATEX* format) {
+  if (format->wFormatTag != WAVE_FORMAT_PCM) return false;
+  if (format->nChannels < 1 || format->nChannels > 2) return false;
+  if (format->wBitsPerSample != 8 && format->wBitsPerSample != 16) return false;
+  if (format->nSamplesPerSec < 8000 || format->nSamplesPerSec > 192000) return false;
+  return format->nBlockAlign == format->nChannels * format->wBitsPerSample / 8;
+}
+
+}  // namespace
+
+MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, DWORD_PTR,
+                     DWORD_PTR, DWORD flags) {
+  if (format == nullptr || handle == nullptr) return MMSYSERR_INVALPARAM;
+  if (device_id != WAVE_MAPPER && device_id != 0) return MMSYSERR_BADDEVICEID;
+  if (flags != CALLBACK_NULL) return MMSYSERR_INVALPARAM;  // completion is seen in dwFlags
+  if (!FormatSupported(format)) return WAVERR_BADFORMAT;
+  HWAVEOUT__* device = nullptr;
+  for (HWAVEOUT__& record : wave_devices) {
+    if (!record.in_use) {
+      device = &record;
+      break;
+    }
+  }
+  if (device == nullptr) return MMSYSERR_ALLOCATED;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return MMSYSERR_NODRIVER;
+  device->format = *format;
+  // Opening once here tells at once whether there is a device at all.
+  Uint32 buffer_bytes = 0;
+  SDL_AudioDeviceID probe = OpenSdlDevice(*device, &buffer_bytes);
+  if (probe == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return MMSYSERR_BADDEVICEID;
+  }
+  SDL_CloseAudioDevice(probe);
+  device->in_use = true;
+  device->device = 0;
+  device->queue_head = device->queue_tail = nullptr;
+  device->data_bytes = device->silence_since_data = 0;
+  device->heard_bytes.store(0);
+  *handle = device;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutPrepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
+  if (LiveDevice(handle) == nullptr) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr || header_size < sizeof(WAVEHDR) || header->lpData == nullptr) {
+    return MMSYSERR_INVALPARAM;
+  }
+  header->dwFlags |= WHDR_PREPARED;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
+  if (LiveDevice(handle) == nullptr) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr || header_size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+  if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
+  header->dwFlags &= ~static_cast<DWORD>(WHDR_PREPARED);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
+  HWAVEOUT__* device = LiveDevice(handle);
+  if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  if (header == nullptr || header_size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
+  if ((header->dwFlags & WHDR_PREPARED) == 0) return WAVERR_UNPREPARED;
+  if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
+  header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(WHDR_DONE)) | WHDR_INQUEUE;
+  header->lpNext = nullptr;
+  if (device->device != 0) SDL_LockAudioDevice(device->device);
+  if (device->queue_tail != nullptr) {
+    device->queue_tail->lpNext = header;
+    device->queue_tail = header;
+  } else {
+    device->queue_head = device->queue_tail = header;
+    StartHead(*device);
+  }
+  if (device->device != 0) {
+    SDL_UnlockAudioDevice(device->device);
+    return MMSYSERR_NOERROR;
+  }
+  device->device = OpenSdlDevice(*device, &device->device_buffer_bytes);
+  if (device->device == 0) {
+    device->queue_head = device->queue_tail = nullptr;
+    header->dwFlags &= ~static_cast<DWORD>(WHDR_INQUEUE);
+    return MMSYSERR_NODRIVER;
+  }
+  SDL_PauseAudioDevice(device->device, 0);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT time_size) {
+  HWAVEOUT__* device = LiveDevice(handle);
+  if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  if (time == nullptr || time_size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
+  uint64_t bytes = device->heard_bytes.load(std::memory_order_acquire);
+  // The counts are DWORDs and wrap as the real ones do.
+  switch (time->wType) {
+    case TIME_SAMPLES:
+      time->u.sample = static_cast<DWORD>(bytes / device->format.nBlockAlign);
+      break;
+    case TIME_MS:
+      time->u.ms = static_cast<DWORD>(bytes * 1000 / device->format.nAvgBytesPerSec);
+      break;
+    default:  // unsupported kinds fall back to bytes and say so
+      time->wType = TIME_BYTES;
+      time->u.cb = static_cast<DWORD>(bytes);
+      break;
+  }
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutReset(HWAVEOUT handle) {
+  HWAVEOUT__* device = LiveDevice(handle);
+  if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  CloseSdlDevice(*device);  // the audio thread has ended once this returns
+  for (WAVEHDR* header = device->queue_head; header != nullptr;) {
+    WAVEHDR* next = header->lpNext;
+    MarkDone(header);
+    header = next;
+  }
+  device->queue_head = device->queue_tail = nullptr;
+  device->data_bytes = device->silence_since_data = 0;
+  device->heard_bytes.store(0);
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutClose(HWAVEOUT handle) {
+  HWAVEOUT__* device = LiveDevice(handle);
+  if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  if (device->queue_head != nullptr) return WAVERR_STILLPLAYING;
+  CloseSdlDevice(*device);
+  device->in_use = false;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return MMSYSERR_NOERROR;
+}

@@ -1,0 +1,180 @@
+// CreateWindowExA, DestroyWindow, ShowWindow, SetForegroundWindow and SetFocus
+// over SDL windows. An SDL window is the client area only: the frame that the
+// styles ask for is taken off the outer rectangle (window_frame.h) and left
+// to a window manager, if there is one. Main thread only; depends on SDL2.
+#include <string.h>
+
+#include "shell/platform/sdl/sdl_video.h"
+#include "shell/platform/sdl/window_frame.h"
+
+#if __has_include("shell/platform/resources/icon_image.h")
+#include "shell/platform/resources/icon_image.h"
+#define SNOWFIELD_WINDOW_ICON 1
+#endif
+
+namespace {
+
+HWND__ windows[MAX_WINDOWS] = {};
+HWND focus_window = nullptr;
+
+Uint32 SdlFlags(const HWND__& window) {
+  Uint32 flags = SDL_WINDOW_OPENGL;
+  if (!window.shown) flags |= SDL_WINDOW_HIDDEN;
+  if ((window.style & WS_CAPTION) == 0 && (window.style & WS_THICKFRAME) == 0) {
+    flags |= SDL_WINDOW_BORDERLESS;
+  }
+  if ((window.style & WS_THICKFRAME) != 0) flags |= SDL_WINDOW_RESIZABLE;
+  return flags;
+}
+
+// The class icon becomes the window's icon, as the caption and task bar of
+// Windows would show it.
+void ApplyClassIcon(HWND__& window) {
+#ifdef SNOWFIELD_WINDOW_ICON
+  HICON icon = window.window_class->description.hIcon;
+  if (icon == nullptr) return;
+  IconImage image = {};
+  if (!GetIconImage(icon, &image)) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint8_t*>(image.rgba), image.width, image.height, 32, image.width * 4,
+      SDL_PIXELFORMAT_RGBA32);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window.sdl_window, surface);
+  SDL_FreeSurface(surface);
+#else
+  (void)window;
+#endif
+}
+
+bool MakeSdlWindow(HWND__& window) {
+  window.sdl_window = SDL_CreateWindow(window.title, window.client_x, window.client_y,
+                                       window.client_width, window.client_height,
+                                       SdlFlags(window));
+  if (window.sdl_window == nullptr) return false;
+  ApplyClassIcon(window);
+  return true;
+}
+
+}  // namespace
+
+HWND__* LiveWindow(HWND window) {
+  for (HWND__& record : windows) {
+    if (&record == window && record.in_use) return &record;
+  }
+  return nullptr;
+}
+
+HWND__* WindowFromSdl(Uint32 sdl_window_id) {
+  for (HWND__& record : windows) {
+    if (record.in_use && record.sdl_window != nullptr &&
+        SDL_GetWindowID(record.sdl_window) == sdl_window_id) {
+      return &record;
+    }
+  }
+  return nullptr;
+}
+
+HWND__* WindowOfDc(HDC device_context) {
+  for (HWND__& record : windows) {
+    if (record.in_use && &record.device_context == device_context) return &record;
+  }
+  return nullptr;
+}
+
+bool ClassHasWindows(const WindowClassRecord* window_class) {
+  for (const HWND__& record : windows) {
+    if (record.in_use && record.window_class == window_class) return true;
+  }
+  return false;
+}
+
+HWND FocusWindow() {
+  if (LiveWindow(focus_window) != nullptr) return focus_window;
+  for (HWND__& record : windows) {
+    if (record.in_use) return &record;
+  }
+  return nullptr;
+}
+
+bool RecreateSdlWindow(HWND__* window) {
+  SDL_GetWindowPosition(window->sdl_window, &window->client_x, &window->client_y);
+  SDL_DestroyWindow(window->sdl_window);
+  window->sdl_window = nullptr;
+  return MakeSdlWindow(*window);
+}
+
+HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x,
+                     int y, int width, int height, HWND parent, HMENU, HINSTANCE, LPVOID) {
+  WindowClassRecord* window_class = FindWindowClass(class_name);
+  if (window_class == nullptr || parent != nullptr) return nullptr;  // no child windows here
+  if (!EnsureVideo()) return nullptr;
+  HWND__* window = nullptr;
+  for (HWND__& record : windows) {
+    if (!record.in_use) {
+      window = &record;
+      break;
+    }
+  }
+  if (window == nullptr) return nullptr;
+  *window = HWND__{};
+  window->window_class = window_class;
+  window->style = style;
+  window->ex_style = ex_style;
+  window->shown = (style & WS_VISIBLE) != 0;
+  SDL_strlcpy(window->title, window_name != nullptr ? window_name : "", sizeof(window->title));
+  RECT insets = FrameInsets(style, ex_style);
+  window->client_x = x + insets.left;
+  window->client_y = y + insets.top;
+  window->client_width = SDL_max(1, width - insets.left - insets.right);
+  window->client_height = SDL_max(1, height - insets.top - insets.bottom);
+  window->device_context.window = window;
+  ApplyPixelFormatAttributes(DEFAULT_PIXEL_FORMAT);
+  if (!MakeSdlWindow(*window)) {
+    *window = HWND__{};
+    return nullptr;
+  }
+  window->in_use = true;
+  return window;
+}
+
+BOOL DestroyWindow(HWND handle) {
+  HWND__* window = LiveWindow(handle);
+  if (window == nullptr) return FALSE;
+  window->window_class->description.lpfnWndProc(handle, WM_DESTROY, 0, 0);
+  ForgetWindowMessages(handle);
+  if (focus_window == handle) focus_window = nullptr;
+  SDL_DestroyWindow(window->sdl_window);
+  *window = HWND__{};
+  return TRUE;
+}
+
+BOOL ShowWindow(HWND handle, int show_command) {
+  HWND__* window = LiveWindow(handle);
+  if (window == nullptr) return FALSE;
+  BOOL was_visible = window->shown ? TRUE : FALSE;
+  if (show_command == SW_HIDE) {
+    SDL_HideWindow(window->sdl_window);
+    window->shown = false;
+  } else {
+    SDL_ShowWindow(window->sdl_window);
+    window->shown = true;
+    // A top-level window that appears becomes the active one.
+    if (!was_visible) PostWindowMessage(handle, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), 0);
+  }
+  return was_visible;
+}
+
+BOOL SetForegroundWindow(HWND handle) {
+  HWND__* window = LiveWindow(handle);
+  if (window == nullptr) return FALSE;
+  SDL_RaiseWindow(window->sdl_window);
+  return TRUE;
+}
+
+HWND SetFocus(HWND handle) {
+  HWND previous = LiveWindow(focus_window) != nullptr ? focus_window : nullptr;
+  HWND__* window = LiveWindow(handle);
+  if (window == nullptr) return nullptr;
+  focus_window = handle;
+  return previous;
+}
