@@ -100,7 +100,11 @@ gl_surface() {
     awk -v id="$1" '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print id, w, h }'; fi
 }
 
-shoot() { xwd -silent -id "$1" 2>/dev/null | convert xwd:- "$2" 2>/dev/null; }
+shoot() {
+  rm -f "$2"
+  xwd -silent -id "$1" 2>/dev/null | convert xwd:- "$2" 2>/dev/null
+  [ -f "$2" ] || convert -size 1x1 xc:black "$2"  # not viewable yet: a blank picture
+}
 
 # "r g b" (0-255) of each "x,y" in the picture, one line each.
 pixels() {
@@ -223,7 +227,13 @@ start_and_answer() {
   fi
   window_seen=$(now)
   say "display window after $(elapsed "$started") s: $window"
-  read -r surface surface_width surface_height <<<"$(gl_surface "${window%% *}")"
+  # Wine gives the GL context a child window of its own once the pixel
+  # format is set; until then the surface is the window itself.
+  for _ in $(seq 30); do
+    read -r surface surface_width surface_height <<<"$(gl_surface "${window%% *}")"
+    [ "$surface" != "${window%% *}" ] && break
+    sleep 0.1
+  done
   say "GL surface $surface: ${surface_width} x ${surface_height}"
 }
 
@@ -249,11 +259,11 @@ expect_exit() {
 # The boot screen shows from the first frame; until then the surface is
 # blank, so poll briefly until the top bar is drawn.
 shoot_boot_screen() {
-  local file=$1
+  local file=$1 top_bar
   for _ in $(seq 30); do
     shoot "$surface" "$file"
-    [ "$(pixels "$file" "$((surface_width / 4)),0" "$((surface_width / 4)),1" | sort -u | wc -l)" = 2 ] &&
-      break
+    top_bar=$(pixels "$file" "$((surface_width / 4)),0" "$((surface_width / 4)),1" | sort | tr '\n' ' ')
+    [ "$top_bar" = "191 191 191 255 255 255 " ] && break
     sleep 0.1
   done
   say "boot screen shot $(elapsed "$window_seen") s after the window appeared"
