@@ -1,0 +1,116 @@
+// The main routine: the start-up question, the display window, the song, the
+// message loop that draws a frame on every idle pass and carries out the key
+// actions, and the shutdown; also the window procedure that fills the key
+// table. Main thread only; depends on platform.h, the display window, the
+// loader and its stream callbacks, the frame function and the song records.
+#include "shell/app_main.h"
+
+#include "replayer/module.h"
+#include "replayer/stream_handle.h"
+#include "replayer/xm_loader.h"
+#include "shell/app_state.h"
+#include "shell/display_window.h"
+#include "shell/memory_stream.h"
+#include "shell/resource_ids.h"
+#include "visuals/render_frame.h"
+
+const char WINDOW_TITLE[] = "Mandrel 2718 - snowfield cracktro";
+
+namespace {
+
+constexpr float FPS_MIN_START = 32768.0f;
+
+// One idle pass's key actions, in their fixed order; each clears its key.
+// False when the full-screen toggle could not make a new window.
+bool RunKeyActions() {
+  if (KeyState[VK_SPACE] != 0) {
+    DestroyDisplayWindow();
+    is_fullscreen = is_fullscreen != 0 ? 0 : 1;
+    if (CreateDisplayWindow(WINDOW_TITLE) == 0) return false;
+    KeyState[VK_SPACE] = 0;
+  }
+  if (KeyState[VK_F1] != 0) {
+    debug_overlay_on = debug_overlay_on != 0 ? 0 : 1;
+    KeyState[VK_F1] = 0;
+  }
+  if (KeyState[VK_F2] != 0) {
+    polygon_fill = polygon_fill != 0 ? 0 : 1;
+    glPolygonMode(GL_FRONT, polygon_fill != 0 ? GL_FILL : GL_LINE);
+    KeyState[VK_F2] = 0;
+  }
+  if (KeyState[VK_F3] != 0) {
+    final_overlay_on = final_overlay_on != 0 ? 0 : 1;
+    KeyState[VK_F3] = 0;
+  }
+  if (KeyState[VK_RETURN] != 0) {
+    fps_sum = 0.0f;
+    fps_min = FPS_MIN_START;
+    fps_max = 0.0f;
+    frame_count = 0;
+    KeyState[VK_RETURN] = 0;
+  }
+  return true;
+}
+
+}  // namespace
+
+int AppMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  quit_requested = 0;
+  int answer = MessageBoxA(nullptr, "fullscreen mode?", WINDOW_TITLE, MB_ICONQUESTION | MB_YESNO);
+  is_fullscreen = answer == IDYES ? 1 : 0;
+  if (CreateDisplayWindow(WINDOW_TITLE) == 0) return 0;
+
+  RegisterStreamCallbacks(StreamOpen, StreamClose, StreamRead, StreamSeek, StreamTell);
+  music_module = LoadModule(MAKEINTRESOURCEA(RES_MUSIC_MODULE), nullptr);
+
+  MSG msg = {};
+  while (quit_requested == 0) {
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        quit_requested = 1;
+      } else {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+      continue;
+    }
+    int carry_on = is_active != 0 ? RenderFrame() : 1;
+    if (carry_on == 0 || KeyState[VK_ESCAPE] != 0) {
+      quit_requested = 1;  // Escape's frame is drawn but never shown
+    } else {
+      SwapBuffers(device_context);
+    }
+    // A failed re-creation has shown its message and cleaned up; the song is
+    // left to the end of the process.
+    if (!RunKeyActions()) return 0;
+  }
+
+  FreeModule(music_module);
+  music_module = nullptr;
+  DestroyDisplayWindow();
+  // Escape leaves its key code in the last message; only WM_QUIT carries an
+  // exit code.
+  return msg.message == WM_QUIT ? static_cast<int>(msg.wParam) : 0;
+}
+
+LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_ACTIVATE:
+      is_active = HIWORD(wparam) == 0 ? 1 : 0;
+      return 0;
+    case WM_CLOSE:
+      PostQuitMessage(0);
+      return 0;
+    case WM_KEYDOWN:
+      if (wparam < KEY_STATE_SIZE) KeyState[wparam] = 1;
+      return 0;
+    case WM_KEYUP:
+      if (wparam < KEY_STATE_SIZE) KeyState[wparam] = 0;
+      return 0;
+    case WM_SYSCOMMAND:
+      if (wparam == SC_SCREENSAVE || wparam == SC_MONITORPOWER) return 0;
+      return DefWindowProcA(window, message, wparam, lparam);
+    default:
+      return DefWindowProcA(window, message, wparam, lparam);
+  }
+}

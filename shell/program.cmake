@@ -1,0 +1,23 @@
+# The program: its shell code as a library without entry or platform
+# implementation (tests link it with fakes), and the executable `snowfield`
+# over the real platform layer: SDL2 windows and sound, Mesa GL and GLU.
+if(WIN32)
+  return()  # shell/platform/win32 builds snowfield.exe from the same sources
+endif()
+
+add_library(snowfield_program STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/app_main.cpp ${CMAKE_CURRENT_LIST_DIR}/display_window.cpp)
+snowfield_target(snowfield_program)
+target_link_libraries(snowfield_program PUBLIC
+  snowfield_platform_headers snowfield_shell_core snowfield_replayer snowfield_audio)
+
+find_package(OpenGL REQUIRED)
+add_executable(snowfield ${CMAKE_CURRENT_LIST_DIR}/entry.cpp)
+snowfield_target(snowfield)
+target_link_libraries(snowfield PRIVATE
+  snowfield_program snowfield_visuals snowfield_audio snowfield_replayer snowfield_shell_core
+  snowfield_assets snowfield_platform_resources
+  snowfield_platform_memory snowfield_platform_clock snowfield_platform_threads
+  snowfield_platform_process
+  snowfield_platform_sdl_window snowfield_platform_sdl_audio
+  OpenGL::GL GLU)
