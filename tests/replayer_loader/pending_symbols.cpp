@@ -1,16 +1,8 @@
-// Weak stand-ins for symbols of pieces that are still being written (tick
-// engine, output stream, resource services), so the loader tests link today.
-// The real definitions override them as soon as they are linked.
-#include <atomic>
-
-#include "audio/output_stream.h"
-#include "replayer/tick_engine.h"
+// Weak stand-ins for the resource services while their library is being
+// written, over the test's own embedded_resources table. The real
+// definitions override them as soon as they are linked.
 #include "shell/platform/platform.h"
 #include "shell/platform/resources/resource_table.h"
-
-__attribute__((weak)) Module* AdvanceTick(Module* module) { return module; }
-__attribute__((weak)) bool StopPlayback(Module*) { return true; }
-__attribute__((weak)) std::atomic<uint8_t> mixing_busy{0};
 
 __attribute__((weak)) HRSRC FindResourceA(HMODULE, LPCSTR name, LPCSTR type) {
   if (!IS_INTRESOURCE(name) || !IS_INTRESOURCE(type)) return nullptr;
