@@ -16,7 +16,7 @@ enum FrameColour : unsigned char { WHITE, BLACK, BOOT };
 // One rectangle in units of U: x = x_from_right ? W - x_units*U : x_units*U,
 // w = w_from_width ? W - w_units*U : w_units*U; y and h likewise against H.
 // Products with half units are truncated, as the frame's pixel grid is.
-struct FrameRect {
+struct ConsoleRect {
   FrameColour colour;
   bool x_from_right;
   float x_units;
@@ -28,7 +28,7 @@ struct FrameRect {
   float h_units;
 };
 
-constexpr FrameRect FRAME_RECTS[22] = {
+constexpr ConsoleRect FRAME_RECTS[22] = {
     {WHITE, false, 0, false, 0, true, 26.5f, false, 10},  // top bar, left of the gadgets
     {WHITE, true, 25.5f, false, 0, false, 11, false, 10},  // top bar between gadgets
     {WHITE, true, 13.5f, false, 0, false, 11, false, 10},
@@ -81,7 +81,7 @@ void DrawConsoleFrame() {
   const int h = display_height;
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_BLEND);
-  for (const FrameRect& r : FRAME_RECTS) {
+  for (const ConsoleRect& r : FRAME_RECTS) {
     SetFrameColour(r.colour);
     DrawRect(Resolve(r.x_from_right, r.x_units, w, u), Resolve(r.y_from_bottom, r.y_units, h, u),
              Resolve(r.w_from_width, r.w_units, w, u), Resolve(r.h_from_height, r.h_units, h, u));
