@@ -16,9 +16,6 @@ endfunction()
 
 # snowfield_test(NAME SOURCES... LIBS ...): one GoogleTest executable under CTest.
 function(snowfield_test name)
-  if(NOT SNOWFIELD_TESTS OR WIN32)
-    return()  # GoogleTest is set up only for host builds with tests
-  endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   snowfield_target(${name})

@@ -116,7 +116,7 @@ pixels() {
   convert "$file" -format "$format" info:
 }
 
-# The scan-line pass multiplies each row by 0.75 or by 1 + 128/255 (clamped),
+# The scan-line pass multiplies each row by 0.75 or by 0.75 + 128/255 (clamped),
 # alternating row by row. Checks rows y and y + 1 at x against colour r g b
 # (0-1) seen through that pass, and that the dark row's parity is the same for
 # every check of one picture.
@@ -130,7 +130,7 @@ expect_scanlined() {
     split(got, p, " "); split(r " " g " " b, c, " ")
     for (i = 1; i <= 3; i++) {
       dark[i] = int(c[i] * 255 + 0.5) * 0.75
-      bright[i] = int(c[i] * 255 + 0.5) * (1 + 128 / 255); if (bright[i] > 255) bright[i] = 255
+      bright[i] = int(c[i] * 255 + 0.5) * (0.75 + 128 / 255); if (bright[i] > 255) bright[i] = 255
     }
     first_dark = 1; second_dark = 1
     for (i = 1; i <= 3; i++) {
@@ -150,7 +150,8 @@ expect_scanlined() {
 
 # The console frame of the boot screen at render size w x h (unit u = w / 400):
 # white top bar above and below its two lines, white borders, and the two
-# lines in the boot colour.
+# lines in the boot colour. The picture was taken SECONDS after the window
+# appeared, which is later than the program's clock says.
 check_boot_screen() {
   local file=$1 w=$2 h=$3
   local u=$((w / 400)) x=$((w / 4))
@@ -162,6 +163,11 @@ check_boot_screen() {
   expect_scanlined "$file" "left border" 0 $((h / 2)) 1 1 1
   expect_scanlined "$file" "right border" $((w - 1)) $((h / 2)) 1 1 1
   expect_scanlined "$file" "bottom border" $((w / 2)) $((h - 2)) 1 1 1
+  # Before the program's first second the console's interior is the bare
+  # background; later the loading stripes cover it.
+  if awk -v e="$4" 'BEGIN { exit !(e < 0.95) }'; then
+    expect_scanlined "$file" "console interior" $((3 * w / 4)) $((4 * h / 5)) 0.3125 0.25 0.375
+  fi
 }
 
 # Mean of red and blue, and the mean brightness, of a region.
@@ -187,6 +193,16 @@ check_noise_look() {
     if (tt[3] > 0.35 * cc[3] || bb[3] > 0.35 * cc[3]) {
       print "the edges are not darkened by the bands: " tt[3] " and " bb[3] " against " cc[3]; exit 1 }
   }') || fail "noise look: $reason"
+  # The badge, added after the bands 2U from the right and bottom edges, has
+  # white texels; the band-darkened noise beside it has none.
+  local u=$((w / 400)) badge beside
+  badge=$(convert "$file" -crop "$((16 * u))x$((16 * u))+$((w - 18 * u))+$((h - 18 * u))" +repage \
+    -format "%[fx:int(255*maxima)]" info:)
+  beside=$(convert "$file" -crop "$((16 * u))x$((16 * u))+$((w - 40 * u))+$((h - 18 * u))" +repage \
+    -format "%[fx:int(255*maxima)]" info:)
+  say "noise look: brightest badge pixel $badge, brightest beside it $beside"
+  [ "$badge" -ge 180 ] && [ "$beside" -lt 160 ] ||
+    fail "noise look: no bright badge in the lower right corner ($badge against $beside)"
   local frame
   frame=$(pixels "$file" "0,$((h / 2))" "0,$((h / 2 + 1))" | tr '\n' ' ')
   if [ "$frame" = "191 191 191 255 255 255 " ] || [ "$frame" = "255 255 255 191 191 191 " ]; then
@@ -266,18 +282,18 @@ shoot_boot_screen() {
     [ "$top_bar" = "191 191 191 255 255 255 " ] && break
     sleep 0.1
   done
-  say "boot screen shot $(elapsed "$window_seen") s after the window appeared"
+  shot_seconds=$(elapsed "$window_seen")
+  say "boot screen shot $shot_seconds s after the window appeared"
 }
 
-# Run 1: windowed, watched until the noise look, ended with Escape. Escape's
-# key messages are the last ones taken, and the program returns the wParam of
-# the last message: VK_ESCAPE.
+# Run 1: windowed, watched until the noise look, ended with Escape, which
+# ends the program with exit code 0 (only WM_QUIT carries another code).
 say "run 1: windowed"
 if start_and_answer n "$work_dir/windowed.log"; then
   [ "$surface_width x $surface_height" = "800 x 500" ] ||
     fail "windowed client area is $surface_width x $surface_height, expected 800 x 500"
   shoot_boot_screen "$work_dir/windowed-boot.png"
-  check_boot_screen "$work_dir/windowed-boot.png" 800 500
+  check_boot_screen "$work_dir/windowed-boot.png" 800 500 "$shot_seconds"
   # Music starts at 3 s; with no device the first row 0 is seen at once, and
   # the zoom it starts lasts 3.6 s.
   while awk -v e="$(elapsed "$window_seen")" 'BEGIN { exit !(e < 9) }'; do sleep 0.2; done
@@ -286,7 +302,7 @@ if start_and_answer n "$work_dir/windowed.log"; then
   xdotool keydown Escape
   sleep 0.3
   xdotool keyup Escape
-  expect_exit 27 "Escape"
+  expect_exit 0 "Escape"
 fi
 
 # Run 2: full screen at the desktop size, ended with Alt+F4 (WM_CLOSE, then
@@ -296,7 +312,7 @@ if start_and_answer Return "$work_dir/fullscreen.log"; then
   [ "$surface_width x $surface_height" = "1920 x 1080" ] ||
     fail "full-screen surface is $surface_width x $surface_height, expected 1920 x 1080"
   shoot_boot_screen "$work_dir/fullscreen-boot.png"
-  check_boot_screen "$work_dir/fullscreen-boot.png" "$surface_width" "$surface_height"
+  check_boot_screen "$work_dir/fullscreen-boot.png" "$surface_width" "$surface_height" "$shot_seconds"
   xdotool key alt+F4
   expect_exit 0 "Alt+F4"
 fi
