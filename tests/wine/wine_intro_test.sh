@@ -286,8 +286,8 @@ shoot_boot_screen() {
   say "boot screen shot $shot_seconds s after the window appeared"
 }
 
-# Run 1: windowed, watched until the noise look, ended with Escape, which
-# ends the program with exit code 0 (only WM_QUIT carries another code).
+# Run 1: windowed, watched until the noise look, the debug overlay switched
+# on, ended with Escape, which ends the program with exit code 0.
 say "run 1: windowed"
 if start_and_answer n "$work_dir/windowed.log"; then
   [ "$surface_width x $surface_height" = "800 x 500" ] ||
@@ -299,6 +299,19 @@ if start_and_answer n "$work_dir/windowed.log"; then
   while awk -v e="$(elapsed "$window_seen")" 'BEGIN { exit !(e < 9) }'; do sleep 0.2; done
   shoot "$surface" "$work_dir/windowed-noise.png"
   check_noise_look "$work_dir/windowed-noise.png" 800 500
+  # F1: the debug overlay (text formatted by the system's C library) frames
+  # its lines with solid blocks in the top left corner, added at a fifth of
+  # white over the dark band: about 50 levels brighter than the band alone.
+  top_left_before=$(convert "$work_dir/windowed-noise.png" -crop 120x16+0+0 +repage \
+    -format "%[fx:int(255*maxima)]" info:)
+  xdotool key F1
+  sleep 0.5
+  shoot "$surface" "$work_dir/windowed-overlay.png"
+  top_left_after=$(convert "$work_dir/windowed-overlay.png" -crop 120x16+0+0 +repage \
+    -format "%[fx:int(255*maxima)]" info:)
+  say "debug overlay: brightest top left pixel $top_left_before before F1, $top_left_after after"
+  [ "$top_left_after" -ge $((top_left_before + 30)) ] ||
+    fail "debug overlay: F1 drew no frame in the top left corner"
   xdotool keydown Escape
   sleep 0.3
   xdotool keyup Escape
