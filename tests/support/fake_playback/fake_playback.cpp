@@ -5,9 +5,9 @@
 #include "audio/output_stream.h"
 #include "audio/playback_queries.h"
 
-FakePlayback fake_playback = {0, 0, 0, 0, 0, nullptr, true};
+FakePlayback fake_playback = {0, 0, 0, 0, 0, 0, nullptr, true};
 
-void ResetFakePlayback() { fake_playback = {0, 0, 0, 0, 0, nullptr, true}; }
+void ResetFakePlayback() { fake_playback = {0, 0, 0, 0, 0, 0, nullptr, true}; }
 
 bool StartPlayback(Module* module) {
   fake_playback.start_calls += 1;
@@ -20,6 +20,9 @@ bool StopPlayback(Module*) {
   return true;
 }
 
-int32_t GetPlaybackOrder(Module*) { return fake_playback.order; }
+int32_t GetPlaybackOrder(Module*) {
+  fake_playback.order_reads += 1;
+  return fake_playback.order;
+}
 int32_t GetPlaybackRow(Module*) { return fake_playback.row; }
 int32_t GetPlaybackTime(Module*) { return fake_playback.time_ms; }

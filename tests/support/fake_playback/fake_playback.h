@@ -12,6 +12,7 @@ struct FakePlayback {
   int32_t time_ms;
   int start_calls;
   int stop_calls;
+  int order_reads;  // GetPlaybackOrder calls
   Module* started_module;  // the argument of the last start
   bool start_result;
 };

@@ -1,0 +1,308 @@
+// The frame function over time: the start sequence, the triggers that follow
+// the heard row and order, the ramps, and the statistics, with the clock and
+// the playback position driven by the fakes and the pictures read back.
+#include <gtest/gtest.h>
+
+#include <math.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/app_state.h"
+#include "shell/frame_timer.h"
+#include "tests/support/fake_clock/fake_clock.h"
+#include "tests/support/fake_playback/fake_playback.h"
+#include "tests/visuals/frame_checks.h"
+#include "tests/visuals/visual_scene.h"
+#include "visuals/render_frame.h"
+#include "visuals/text.h"
+#include "visuals/timeline_state.h"
+
+namespace {
+
+constexpr int W = 800, H = 500;
+const Rgb BOOT = Bytes(0.3125f, 0.25f, 0.375f);
+const Rgb NOISE_BACKGROUND = Bytes(0.0625f, 0.0625f, 0.125f);
+const Rgb END_BACKGROUND = Bytes(0.5f, 0.0f, 0.0f);
+// A point inside the console window, clear of the boot text, and between the
+// dark bands.
+constexpr int PROBE_X = 600, PROBE_Y = 300;
+
+void SaveForViewing(const Frame& frame, const char* name) {
+  const std::string path = std::string(VISUALS_FRAME_DIR) + "/" + name + ".png";
+  EXPECT_TRUE(SaveFrame(frame, path.c_str())) << path;
+}
+
+class Timeline : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(OpenOffscreenGl(W, H)); }
+  static void TearDownTestSuite() { CloseOffscreenGl(); }
+  void SetUp() override {
+    ResetVisuals(W, H);
+    final_overlay_on = 0;  // the raw picture, unless a test turns it on
+  }
+
+  // Starts the music at 3.5 s with order 0, row 0 heard at once.
+  void StartAtOrderZero() {
+    RenderAt(0.5);
+    fake_playback.order = 0;
+    fake_playback.row = 0;
+    RenderAt(3.5);
+  }
+  // One row later, then row 0 of the given order at the given time.
+  void EnterOrder(int order, double seconds) {
+    fake_playback.row = 1;
+    RenderAt(seconds - 0.02);
+    fake_playback.order = order;
+    fake_playback.row = 0;
+    RenderAt(seconds);
+  }
+};
+
+TEST_F(Timeline, FirstSecondShowsOnlyTheBootScreen) {
+  final_overlay_on = 1;
+  RenderAt(0.5);
+  const Frame frame = ReadFrame();
+  SaveForViewing(frame, "boot");
+  EXPECT_EQ(timeline.loading_stripes_on, 0);
+  EXPECT_EQ(fake_playback.start_calls, 0);
+  // The interior shows the background under the scan lines.
+  EXPECT_EQ(frame.At(PROBE_X, PROBE_Y), (Rgb{60, 48, 72}));  // x 0.75, even row
+  EXPECT_EQ(frame.At(PROBE_X, PROBE_Y + 1), (Rgb{100, 80, 120}));  // x 1.25, odd row
+  // The frame's top bar and a boot text glyph cell are drawn.
+  EXPECT_EQ(frame.At(10, 10).g, 191);  // white x 0.75
+}
+
+TEST_F(Timeline, StripesRunFromOneToThreeSecondsInSplitRows) {
+  fake_playback.row = 7;  // no row 0 at the start
+  RenderAt(0.5);
+  RenderAt(2.0);
+  const Frame frame = ReadFrame();
+  SaveForViewing(frame, "stripes");
+  EXPECT_EQ(timeline.loading_stripes_on, 1);
+  // Stripes 4 rows tall, each one colour or split once at a multiple of 16.
+  for (int y = 240; y < 480; ++y) {
+    for (int x = 400; x < 780; ++x) {
+      ASSERT_NE(frame.At(x, y), BOOT) << x << "," << y;
+      if (y % 4 != 0) {
+        ASSERT_EQ(frame.At(x, y), frame.At(x, y - 1)) << x << "," << y;
+      }
+      if (x % 16 != 0) {
+        ASSERT_EQ(frame.At(x, y), frame.At(x - 1, y)) << x << "," << y;
+      }
+    }
+  }
+  RenderAt(3.5);
+  EXPECT_EQ(timeline.loading_stripes_on, 0);
+  EXPECT_EQ(ReadFrame().At(PROBE_X, PROBE_Y), BOOT);
+  EXPECT_EQ(fake_playback.start_calls, 1);
+}
+
+TEST_F(Timeline, AFrameJumpingPastThreeSecondsNeverShowsStripes) {
+  RenderAt(0.5);
+  fake_playback.row = 7;  // not one ahead of -1: no trigger yet
+  RenderAt(3.5);
+  EXPECT_EQ(timeline.loading_stripes_on, 0);
+  EXPECT_EQ(timeline.music_started, 1);
+  EXPECT_EQ(ReadFrame().At(PROBE_X, PROBE_Y), BOOT);
+  EXPECT_EQ(timeline.boot_screen_on, 1);
+  RenderAt(4.0);
+  RenderAt(5.0);
+  EXPECT_EQ(fake_playback.start_calls, 1);
+  EXPECT_EQ(fake_playback.started_module, music_module);
+}
+
+TEST_F(Timeline, OrderZeroTurnsTheBootScreenIntoTheNoiseLook) {
+  UploadNoise(NoiseFixture::BLACK);
+  StartAtOrderZero();
+  EXPECT_EQ(timeline.boot_screen_on, 0);
+  EXPECT_EQ(timeline.noise_layers_on, 1);
+  EXPECT_EQ(timeline.noise_jitter_on, 1);
+  EXPECT_EQ(timeline.dark_bands_on, 1);
+  EXPECT_EQ(timeline.badge_on, 1);
+  // The zoom's first frame has no angle; the flash starts at full white.
+  EXPECT_EQ(timeline.field_of_view, 0.0f);
+  EXPECT_EQ(ReadFrame().At(PROBE_X, PROBE_Y), (Rgb{255, 255, 255}));
+
+  RenderAt(4.0);  // the flash's last frame
+  RenderAt(4.5);  // the zoom opens again
+  EXPECT_GT(timeline.field_of_view, 0.0f);
+  EXPECT_LT(timeline.field_of_view, 80.0f);
+  const Frame frame = ReadFrame();
+  EXPECT_EQ(frame.At(PROBE_X, PROBE_Y), NOISE_BACKGROUND);
+  EXPECT_EQ(frame.At(PROBE_X, 0), (Rgb{2, 2, 4}));  // the band's eighth
+  // Where the boot text's first glyph was, the row is as bare as elsewhere.
+  EXPECT_EQ(frame.At(12, 30), frame.At(PROBE_X, 30));
+  RenderAt(3.5 + 3.7);  // past the zoom's 3.6 s: the last frame keeps its angle
+  EXPECT_EQ(timeline.zoom_on, 0);
+  RenderAt(3.5 + 3.8);
+  EXPECT_EQ(timeline.field_of_view, 80.0f);
+}
+
+TEST_F(Timeline, RowFollowUpSkipsJumpsAndFiresOnRowZero) {
+  struct Step {
+    int row_heard;
+    int row_kept;
+    bool fires;  // a row-0 event: the order is read and its trigger applied
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::vector<Case> cases = {
+      {"a jump from 5 to 8 keeps 5; the next row 0 is taken",
+       {{0, 0, true}, {1, 1, false}, {2, 2, false}, {3, 3, false}, {4, 4, false},
+        {5, 5, false}, {8, 5, false}, {8, 5, false}, {6, 6, false}, {0, 0, true}}},
+      {"the same row again fires nothing", {{0, 0, true}, {0, 0, false}, {0, 0, false}}},
+      {"a first row ahead of -1 waits for row 0", {{3, -1, false}, {0, 0, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetVisuals(W, H);
+    RenderAt(0.5);
+    double now = 3.5;
+    for (const Step& step : c.steps) {
+      fake_playback.row = step.row_heard;
+      const int reads_before = fake_playback.order_reads;
+      RenderAt(now);
+      EXPECT_EQ(timeline.current_row, step.row_kept) << "at " << now;
+      EXPECT_EQ(fake_playback.order_reads - reads_before, step.fires ? 1 : 0) << "at " << now;
+      now += 0.25;
+    }
+  }
+}
+
+TEST_F(Timeline, RowZeroFiresTheTriggerOfTheOrderReadThen) {
+  StartAtOrderZero();
+  fake_playback.row = 1;
+  RenderAt(9.0);
+  fake_playback.order = 2;  // heard together with row 1: nothing happens yet
+  RenderAt(9.5);
+  EXPECT_EQ(timeline.end_text_on, 0);
+  fake_playback.row = 0;
+  RenderAt(10.0);
+  EXPECT_EQ(timeline.current_order, 2);
+  EXPECT_EQ(timeline.end_text_on, 1);
+}
+
+TEST_F(Timeline, OrderOneFlashesAndZoomsAgain) {
+  StartAtOrderZero();
+  RenderAt(9.0);
+  EnterOrder(1, 10.0);
+  EXPECT_EQ(timeline.flash_on, 1);
+  EXPECT_EQ(timeline.zoom_on, 1);
+  EXPECT_EQ(timeline.field_of_view, 0.0f);
+  EXPECT_FLOAT_EQ(timeline.order_duration_ms, 6500.0f);  // row 0 at 3.5 s, then 10 s
+}
+
+TEST_F(Timeline, FlashIsDrawnOnceMorePastItsEnd) {
+  UploadNoise(NoiseFixture::BLACK);
+  StartAtOrderZero();
+  RenderAt(3.5 + 0.15);  // p = pi / 6: level 0.5
+  EXPECT_NEAR(ReadFrame().At(PROBE_X, PROBE_Y).r, 16 + 128, 1);
+  RenderAt(3.5 + 0.6);  // p = 2 pi / 3, past the end: drawn with 1 - sin p
+  EXPECT_EQ(timeline.flash_on, 0);
+  EXPECT_NEAR(ReadFrame().At(PROBE_X, PROBE_Y).r, 16 + (1 - sin(2 * M_PI / 3)) * 255, 1);
+  RenderAt(3.5 + 0.7);
+  EXPECT_EQ(ReadFrame().At(PROBE_X, PROBE_Y), NOISE_BACKGROUND);
+}
+
+TEST_F(Timeline, OrderTwoShowsTheEndTextOnDarkRedWithStillFadingNoise) {
+  UploadNoise(NoiseFixture::BLACK);
+  StartAtOrderZero();
+  EnterOrder(2, 12.0);
+  EXPECT_EQ(timeline.end_text_on, 1);
+  EXPECT_EQ(timeline.noise_jitter_on, 0);
+  EXPECT_FLOAT_EQ(timeline.noise_gain, 0.025f);
+  Frame frame = ReadFrame();
+  EXPECT_EQ(frame.At(PROBE_X, PROBE_Y), END_BACKGROUND);
+  // The end text's first glyph, 'a', centred at (340, 246): its cell's texel
+  // added onto the background.
+  const Rgb texel = ProbeFontTexel((97 % 16) * 8 + 4, (97 / 16) * 8 + 4);
+  EXPECT_EQ(frame.At(340, 246), Add(END_BACKGROUND, texel));
+
+  // From the next frame on the noise sits at the pen's whole pixels: two
+  // frames at one moment are the same picture.
+  UploadNoise(NoiseFixture::GRAIN);
+  RenderAt(13.0);
+  frame = ReadFrame();
+  RenderAt(13.0);
+  EXPECT_TRUE(FramesMatch(ReadFrame(), frame));
+  final_overlay_on = 1;
+  RenderAt(13.0);
+  SaveForViewing(ReadFrame(), "end");
+
+  RenderAt(12.0 + 3.7);  // the fade-out is over
+  EXPECT_EQ(timeline.fade_on, 0);
+  EXPECT_EQ(timeline.noise_level, 0.0f);
+}
+
+TEST_F(Timeline, JitteringNoiseDiffersFromFrameToFrame) {
+  StartAtOrderZero();
+  RenderAt(5.0);
+  const Frame frame = ReadFrame();
+  RenderAt(5.0);
+  EXPECT_FALSE(FramesMatch(ReadFrame(), frame));
+  final_overlay_on = 1;
+  RenderAt(5.0);
+  SaveForViewing(ReadFrame(), "noise");
+}
+
+TEST_F(Timeline, RestartAtOrderZeroBringsTheFirstLookBack) {
+  UploadNoise(NoiseFixture::BLACK);
+  StartAtOrderZero();
+  EnterOrder(2, 12.0);
+  EnterOrder(0, 20.0);
+  RenderAt(20.5);  // the flash's last frame
+  EXPECT_EQ(timeline.end_text_on, 0);
+  EXPECT_EQ(timeline.noise_jitter_on, 1);
+  EXPECT_FLOAT_EQ(timeline.noise_gain, 0.05f);
+  EXPECT_FLOAT_EQ(timeline.fade_level, 1.0f);
+  RenderAt(21.0);
+  const Frame frame = ReadFrame();
+  EXPECT_EQ(frame.At(PROBE_X, PROBE_Y), NOISE_BACKGROUND);
+  EXPECT_EQ(frame.At(340, 246), NOISE_BACKGROUND);  // the end text is gone
+}
+
+TEST_F(Timeline, FrameRatesOutsideZeroToTheCeilingCountAsZero) {
+  struct Case {
+    double first, second;
+    float second_fps;
+  };
+  for (const Case c : {Case{0.25, 0.5, 4.0f}, Case{0.25, 0.25, 0.0f}, Case{0.25, 0.2505, 0.0f},
+                       Case{0.25, 0.125, 0.0f}}) {
+    SCOPED_TRACE(c.second);
+    ResetVisuals(W, H);
+    RenderAt(c.first);  // the first interval, from 0: 4 per second
+    EXPECT_FLOAT_EQ(timeline.fps, 4.0f);
+    RenderAt(c.second);
+    EXPECT_FLOAT_EQ(timeline.fps, c.second_fps);
+    EXPECT_FLOAT_EQ(fps_min, c.second_fps < 4.0f ? c.second_fps : 4.0f);
+    EXPECT_FLOAT_EQ(fps_max, 4.0f);
+    EXPECT_FLOAT_EQ(timeline.fps_average, (4.0f + c.second_fps) / 2);
+  }
+  // A first frame at once is a zero interval.
+  ResetVisuals(W, H);
+  RenderAt(0.0);
+  EXPECT_EQ(timeline.fps, 0.0f);
+  EXPECT_EQ(fps_min, 0.0f);
+}
+
+TEST_F(Timeline, DebugOverlayShowsOnTheFrame) {
+  debug_overlay_on = 1;
+  final_overlay_on = 1;
+  RenderAt(0.5);
+  const Frame frame = ReadFrame();
+  SaveForViewing(frame, "debug");
+  EXPECT_NE(frame.At(PROBE_X, PROBE_Y), frame.At(12, 14 + 16 * 3));
+}
+
+TEST_F(Timeline, MissingFrameTimerReadsAsTimeZero) {
+  delete frame_timer;
+  frame_timer = nullptr;
+  EXPECT_EQ(RenderFrame(), 1);
+  EXPECT_EQ(timeline.now_seconds, 0.0f);
+  EXPECT_EQ(ReadFrame().At(PROBE_X, PROBE_Y), BOOT);
+}
+
+}  // namespace
