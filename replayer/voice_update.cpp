@@ -6,6 +6,7 @@
 
 #include <math.h>
 #include <stddef.h>
+#include <stdlib.h>
 
 #include "audio/output_settings.h"
 #include "audio/voice.h"
@@ -20,6 +21,13 @@ constexpr float LINEAR_MIDDLE_PERIOD = 4608.0f;  // plays at LINEAR_MIDDLE_FREQU
 constexpr float PERIODS_PER_OCTAVE = 768.0f;
 constexpr int32_t LINEAR_MIDDLE_FREQUENCY = 8363;
 constexpr int32_t AMIGA_PERIOD_CONSTANT = 14317056;
+
+// Rounds to single precision even where the compiler would keep the product
+// in a wider register (x87 in the 32-bit build).
+float RoundToFloat(float value) {
+  volatile float stored = value;
+  return stored;
+}
 
 int32_t ClampPanning(int32_t pan) {
   if (pan < 0) return 0;
@@ -63,10 +71,10 @@ void StartNote(Channel* channel, Sample* sample) {
 void UpdateVolume(const Channel* channel, const Module* module) {
   // Single precision after every product, in this order, then the scale in
   // double precision.
-  float product = static_cast<float>(channel->envelope_volume);
-  product = static_cast<float>(channel->volume) * product;
-  product = static_cast<float>(channel->fadeout_volume) * product;
-  product = static_cast<float>(module->global_volume) * product;
+  float product = RoundToFloat(static_cast<float>(channel->envelope_volume));
+  product = RoundToFloat(static_cast<float>(channel->volume) * product);
+  product = RoundToFloat(static_cast<float>(channel->fadeout_volume) * product);
+  product = RoundToFloat(static_cast<float>(module->global_volume) * product);
   int32_t volume = static_cast<int32_t>(static_cast<double>(product) * static_cast<double>(VOLUME_SCALE));
   Voice* voice = channel->voice;
   if (voice == nullptr) return;
