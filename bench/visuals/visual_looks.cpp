@@ -23,7 +23,10 @@ double EnterLook(Look look) {
   fake_playback.order = 0;
   fake_playback.row = 0;
   RenderAt(3.5);
-  if (look == Look::NOISE) return 9.0;  // flash and zoom are over
+  // The flash's last frame comes after its end and still lifts the picture,
+  // by more the later it comes: draw it before the look's own frames.
+  RenderAt(3.5 + 0.5);
+  if (look == Look::NOISE) return 9.0;  // the zoom is over too
   fake_playback.row = 1;
   RenderAt(11.9);
   fake_playback.order = 2;

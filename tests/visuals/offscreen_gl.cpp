@@ -54,6 +54,9 @@ Frame ReadFrame() {
   return frame;
 }
 
+// Opaque, as on screen: the passes' blends leave the alpha channel uneven.
 bool SaveFrame(const Frame& frame, const char* path) {
-  return WritePng(path, frame.width, frame.height, frame.rgba.data());
+  std::vector<uint8_t> opaque = frame.rgba;
+  for (size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+  return WritePng(path, frame.width, frame.height, opaque.data());
 }
