@@ -100,6 +100,14 @@ gl_surface() {
     awk -v id="$1" '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print id, w, h }'; fi
 }
 
+# A key held for a tenth of a second, as a finger would: the program acts on
+# keys between frames, and a press released within one frame is not seen.
+press_key() {
+  xdotool keydown "$1"
+  sleep 0.1
+  xdotool keyup "$1"
+}
+
 shoot() {
   rm -f "$2"
   xwd -silent -id "$1" 2>/dev/null | convert xwd:- "$2" 2>/dev/null
@@ -304,17 +312,15 @@ if start_and_answer n "$work_dir/windowed.log"; then
   # white over the dark band: about 50 levels brighter than the band alone.
   top_left_before=$(convert "$work_dir/windowed-noise.png" -crop 120x16+0+0 +repage \
     -format "%[fx:int(255*maxima)]" info:)
-  xdotool key F1
-  sleep 0.5
+  press_key F1
+  sleep 0.3
   shoot "$surface" "$work_dir/windowed-overlay.png"
   top_left_after=$(convert "$work_dir/windowed-overlay.png" -crop 120x16+0+0 +repage \
     -format "%[fx:int(255*maxima)]" info:)
   say "debug overlay: brightest top left pixel $top_left_before before F1, $top_left_after after"
   [ "$top_left_after" -ge $((top_left_before + 30)) ] ||
     fail "debug overlay: F1 drew no frame in the top left corner"
-  xdotool keydown Escape
-  sleep 0.3
-  xdotool keyup Escape
+  press_key Escape
   expect_exit 0 "Escape"
 fi
 
