@@ -13,6 +13,7 @@
 namespace {
 
 constexpr double TWO_PI = 6.283185307179586;
+constexpr int32_t NATURAL_LOOP_LEAD_IN = 16;  // frames
 
 // Reads a definition's parameters and remembers which were asked for, so a
 // misspelt parameter is reported rather than silently ignored.
@@ -339,6 +340,15 @@ bool SynthesiseInstrument(const InstrumentDef& def, SynthResult* result, std::st
   } else if (!natural_loop) {
     *error = where + "a loop of this sound needs its start and length";
     return false;
+  }
+  if (natural_loop && def.loop != LoopKind::NONE) {
+    // A lead-in of the period's last frames before the loop: a mixer that
+    // lands a little short of the loop's start when it turns then still reads
+    // the same waveform, and never reads before the sample.
+    std::vector<float> lead_in(result->pcm.end() - NATURAL_LOOP_LEAD_IN, result->pcm.end());
+    result->pcm.insert(result->pcm.begin(), lead_in.begin(), lead_in.end());
+    result->loop_start += NATURAL_LOOP_LEAD_IN;
+    size = static_cast<int32_t>(result->pcm.size());
   }
   if (def.loop != LoopKind::NONE) {
     if (result->loop_length < 2 || result->loop_start < 0 || result->loop_start + result->loop_length > size) {
