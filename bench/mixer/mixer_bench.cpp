@@ -1,0 +1,263 @@
+// Prints what mixing costs: ns per voice frame of MixVoices with 64 steady or
+// ramping voices, and how many times faster than real time a busy 32-channel
+// XM song renders through the loader, the tick engine and the offline
+// renderer, beside libopenmpt and libxmp on the same file. Single-threaded.
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <chrono>
+#include <vector>
+
+#include "audio/mixer.h"
+#include "audio/offline_render.h"
+#include "audio/output_settings.h"
+#include "audio/voice.h"
+#include "replayer/module.h"
+#include "replayer/stream_handle.h"
+#include "replayer/xm_loader.h"
+#include "tools/xm_writer/xm_writer.h"
+
+#if MIXER_BENCH_OPENMPT
+#include <libopenmpt/libopenmpt.h>
+#endif
+#if MIXER_BENCH_XMP
+#include <xmp.h>
+#endif
+
+namespace {
+
+constexpr int32_t SAMPLE_RATE = 44100;
+constexpr double RENDER_SECONDS = 60.0;
+constexpr int32_t CHANNELS = 32;
+constexpr double PI = 3.14159265358979323846;
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// --- MixVoices alone --------------------------------------------------------
+
+int16_t wave[4096 + 8];
+Sample loop_sample;
+
+void SetUpVoices() {
+  for (int i = 0; i < 4096; ++i) wave[i] = static_cast<int16_t>(12000.0 * sin(i * 2.0 * PI / 512.0));
+  wave[4096] = wave[0];
+  loop_sample.data = wave;
+  loop_sample.length = 4096;
+  loop_sample.loop_length = 4096;
+  loop_sample.loop_kind = LOOP_FORWARD;
+  loop_sample.bits = 16;
+  memset(voices, 0, sizeof(voices));
+  for (int i = 0; i < MIXED_VOICE_COUNT; ++i) {
+    Voice* voice = &voices[i];
+    voice->index = i;
+    voice->sample = &loop_sample;
+    voice->direction = DIRECTION_FORWARD;
+    uint64_t step = static_cast<uint64_t>((0.3 + 0.037 * i) * 4294967296.0);
+    voice->step_int = static_cast<uint32_t>(step >> 32);
+    voice->step_frac = static_cast<uint32_t>(step);
+    voice->pos_int = static_cast<uint32_t>(i * 61);
+    voice->volume_left = voice->ramp_target_left = 40 + i;
+    voice->volume_right = voice->ramp_target_right = 100 - i;
+    voice->current_left = voice->volume_left * 256;
+    voice->current_right = voice->volume_right * 256;
+  }
+}
+
+void BenchMixVoices(bool ramping) {
+  SetUpVoices();
+  std::vector<float> block(2 * static_cast<size_t>(block_frames));
+  const int blocks = 2000;
+  auto start = std::chrono::steady_clock::now();
+  for (int b = 0; b < blocks; ++b) {
+    if (ramping) {
+      // A new target on every voice every block: each block starts a ramp.
+      for (int i = 0; i < MIXED_VOICE_COUNT; ++i) voices[i].volume_left = (b + i) % 2 == 0 ? 30 : 120;
+    }
+    memset(block.data(), 0, block.size() * sizeof(float));
+    MixVoices(block.data(), block_frames);
+  }
+  double seconds = SecondsSince(start);
+  double voice_frames = static_cast<double>(blocks) * block_frames * MIXED_VOICE_COUNT;
+  printf("MixVoices, 64 %s voices: %.2f ns per voice frame (%.1f x real time for 64 voices)\n",
+         ramping ? "ramping" : "steady", seconds * 1e9 / voice_frames,
+         blocks * block_frames / static_cast<double>(SAMPLE_RATE) / seconds);
+}
+
+// --- a busy song --------------------------------------------------------------
+
+std::vector<uint8_t> BuildSong() {
+  XmSongSpec song;
+  song.channels = CHANNELS;
+  song.tempo = 4;
+  song.bpm = 122;
+  const int kinds[] = {1, 2, 1, 0};  // forward, ping-pong, forward, none
+  for (int k = 0; k < 4; ++k) {
+    XmInstrumentSpec instrument;
+    instrument.name = "voice";
+    XmSampleSpec sample;
+    sample.sixteen_bit = true;
+    int length = 1500 + 700 * k;
+    for (int i = 0; i < length; ++i) {
+      double phase = i * 2.0 * PI / (60.0 + 20 * k);
+      sample.frames.push_back(static_cast<int16_t>(9000.0 * sin(phase) + 3000.0 * sin(3.1 * phase)));
+    }
+    sample.loop_type = static_cast<uint8_t>(kinds[k]);
+    sample.loop_start = kinds[k] == 0 ? 0 : 200;
+    sample.loop_length = kinds[k] == 0 ? 0 : static_cast<uint32_t>(length - 200);
+    sample.volume = 24;
+    sample.panning = static_cast<uint8_t>(40 + 50 * k);
+    instrument.samples.push_back(sample);
+    instrument.fadeout = 512;
+    song.instruments.push_back(instrument);
+  }
+  for (int p = 0; p < 4; ++p) {
+    XmPatternSpec pattern;
+    pattern.rows = 64;
+    pattern.cells.resize(64 * CHANNELS);
+    for (int row = 0; row < 64; ++row) {
+      for (int c = 0; c < CHANNELS; ++c) {
+        XmCell& cell = pattern.cells[row * CHANNELS + c];
+        if ((row + c) % (2 + c % 3) != 0) continue;  // a note every 2 to 4 rows
+        cell.note = static_cast<uint8_t>(25 + (c * 7 + row * 5 + p * 3) % 48);
+        cell.instrument = static_cast<uint8_t>(1 + (c + p) % 4);
+        if (c % 4 == 1) cell.volume_command = static_cast<uint8_t>(0x10 + (row * 3) % 64);
+      }
+    }
+    song.patterns.push_back(pattern);
+  }
+  for (int i = 0; i < 24; ++i) song.orders.push_back(static_cast<uint8_t>(i % 4));  // about 76 s
+  return WriteXm(song);
+}
+
+struct ByteStream {
+  const std::vector<uint8_t>* bytes;
+  int32_t position;
+};
+const std::vector<uint8_t>* song_bytes = nullptr;
+ByteStream song_stream;
+
+void* OpenSong(const char*) {
+  song_stream = {song_bytes, 0};
+  return &song_stream;
+}
+void CloseSong(void*) {}
+int32_t ReadSong(void* destination, int32_t count, void* handle) {
+  ByteStream* stream = static_cast<ByteStream*>(handle);
+  int32_t left = static_cast<int32_t>(stream->bytes->size()) - stream->position;
+  if (count > left) count = left;
+  if (count <= 0) return 0;
+  memcpy(destination, stream->bytes->data() + stream->position, static_cast<size_t>(count));
+  stream->position += count;
+  return count;
+}
+void SeekSong(void* handle, int32_t offset, uint8_t origin) {
+  ByteStream* stream = static_cast<ByteStream*>(handle);
+  int32_t base = origin == SEEK_FROM_START ? 0 : origin == SEEK_FROM_CURRENT ? stream->position
+                                                                          : static_cast<int32_t>(stream->bytes->size());
+  int32_t target = base + offset;
+  if (target < 0) target = 0;
+  if (target > static_cast<int32_t>(stream->bytes->size())) target = static_cast<int32_t>(stream->bytes->size());
+  stream->position = target;
+}
+int32_t TellSong(void* handle) { return static_cast<ByteStream*>(handle)->position; }
+
+const int32_t RENDER_FRAMES = static_cast<int32_t>(RENDER_SECONDS * SAMPLE_RATE);
+
+void Report(const char* who, double seconds, double peak) {
+  printf("%-26s %6.3f s for %.0f s of sound: %7.1f x real time (peak %.0f)\n", who, seconds, RENDER_SECONDS,
+         RENDER_SECONDS / seconds, peak);
+}
+
+void BenchOurs(const std::vector<uint8_t>& bytes) {
+  song_bytes = &bytes;
+  RegisterStreamCallbacks(OpenSong, CloseSong, ReadSong, SeekSong, TellSong);
+  Module* module = LoadModule("song", nullptr);
+  if (module == nullptr) {
+    printf("snowfield: the song did not load\n");
+    return;
+  }
+  OfflineRender render;
+  if (!BeginOfflineRender(&render, module)) return;
+  std::vector<int16_t> out(2 * static_cast<size_t>(render.block_frames));
+  int active_max = 0;
+  int32_t peak = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (int32_t done = 0; done < RENDER_FRAMES; done += render.block_frames) {
+    RenderOfflineBlock(&render, out.data());
+    int active = 0;
+    for (int i = 0; i < MIXED_VOICE_COUNT; ++i) active += voices[i].sample != nullptr ? 1 : 0;
+    if (active > active_max) active_max = active;
+    for (int16_t value : out) peak = value > peak ? value : (-value > peak ? -value : peak);
+  }
+  double seconds = SecondsSince(start);
+  EndOfflineRender(&render);
+  FreeModule(module);
+  char who[64];
+  snprintf(who, sizeof(who), "snowfield (%d voices max)", active_max);
+  Report(who, seconds, peak);
+}
+
+#if MIXER_BENCH_OPENMPT
+void BenchOpenmpt(const std::vector<uint8_t>& bytes) {
+  openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr,
+                                                              nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (module == nullptr) return;
+  openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);
+  std::vector<int16_t> out(2 * 884);
+  int32_t peak = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (int32_t done = 0; done < RENDER_FRAMES; done += 884) {
+    openmpt_module_read_interleaved_stereo(module, SAMPLE_RATE, 884, out.data());
+    for (int16_t value : out) peak = value > peak ? value : (-value > peak ? -value : peak);
+  }
+  Report("libopenmpt (linear)", SecondsSince(start), peak);
+  openmpt_module_destroy(module);
+}
+#endif
+
+#if MIXER_BENCH_XMP
+void BenchXmp(const std::vector<uint8_t>& bytes) {
+  xmp_context context = xmp_create_context();
+  if (xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size())) != 0) {
+    xmp_free_context(context);
+    return;
+  }
+  xmp_start_player(context, SAMPLE_RATE, 0);
+  xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
+  std::vector<int16_t> out(2 * 884);
+  int32_t peak = 0;
+  auto start = std::chrono::steady_clock::now();
+  for (int32_t done = 0; done < RENDER_FRAMES; done += 884) {
+    xmp_play_buffer(context, out.data(), static_cast<int>(out.size() * sizeof(int16_t)), 0);
+    for (int16_t value : out) peak = value > peak ? value : (-value > peak ? -value : peak);
+  }
+  Report("libxmp (linear)", SecondsSince(start), peak);
+  xmp_end_player(context);
+  xmp_release_module(context);
+  xmp_free_context(context);
+}
+#endif
+
+}  // namespace
+
+int main() {
+  output_rate = SAMPLE_RATE;
+  ComputeOutputDerivedValues();
+  BenchMixVoices(false);
+  BenchMixVoices(true);
+
+  std::vector<uint8_t> bytes = BuildSong();
+  printf("song: %d channels, %zu bytes of XM, rendering %.0f s at %d Hz, 16-bit stereo\n", CHANNELS, bytes.size(),
+         RENDER_SECONDS, SAMPLE_RATE);
+  BenchOurs(bytes);
+#if MIXER_BENCH_OPENMPT
+  BenchOpenmpt(bytes);
+#endif
+#if MIXER_BENCH_XMP
+  BenchXmp(bytes);
+#endif
+  return 0;
+}
