@@ -45,6 +45,11 @@ endfunction()
 function(snowfield_import_host_tools build_dir)
   set(host_env ${CMAKE_COMMAND} -E env --unset=CC --unset=CXX --unset=CFLAGS --unset=CXXFLAGS
                 --unset=LDFLAGS)
+  # The configure-time build is not under the caller's -j; keep it modest.
+  set(jobs 4)
+  if(DEFINED ENV{CMAKE_BUILD_PARALLEL_LEVEL})
+    set(jobs $ENV{CMAKE_BUILD_PARALLEL_LEVEL})
+  endif()
   if(NOT EXISTS ${build_dir}/CMakeCache.txt)
     message(STATUS "Configuring the host tools in ${build_dir}")
     execute_process(
@@ -58,6 +63,7 @@ function(snowfield_import_host_tools build_dir)
   endif()
   execute_process(
     COMMAND ${host_env} ${CMAKE_COMMAND} --build ${build_dir} --target snowfield_host_tools
+            --parallel ${jobs}
     RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "Building the host tools failed")
