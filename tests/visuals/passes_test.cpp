@@ -32,6 +32,15 @@ void BeginOrthoPass(float r, float g, float b) {
   glBindTexture(GL_TEXTURE_2D, FONT_TEXTURE);
 }
 
+// The frame function's state at its perspective pass, on black.
+void BeginPerspectivePass() {
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  SetPerspective(display_width, display_height);
+}
+
 // One 4U x 8U glyph centred at (cx, cy) at U = 2: a texel is 1 x 2 pixels.
 void PaintGlyph(Frame& frame, int cx, int cy, unsigned char c, Rgb (*combine)(Rgb, Rgb)) {
   for (int y = 0; y < 16; ++y) {
@@ -215,10 +224,8 @@ TEST_F(PassesAt800x500, NoiseLayersCoverTheViewAtTheBaseAngleAndVanishAtZero) {
   };
   for (const Case c : {Case{80.0f, true}, Case{0.0f, false}, Case{5.0f, true}}) {
     SCOPED_TRACE(c.field_of_view);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
     timeline.field_of_view = c.field_of_view;
-    SetPerspective(W, H);
+    BeginPerspectivePass();
     DrawNoiseLayers();
     const Frame frame = ReadFrame();
     int lit = 0;
@@ -237,9 +244,7 @@ TEST_F(PassesAt800x500, FadedNoiseAddsOnlyItsBlueTint) {
   UploadNoise(NoiseFixture::WHITE);
   timeline.noise_gain = 0.05f;
   timeline.fade_level = 0.0f;
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  SetPerspective(W, H);
+  BeginPerspectivePass();
   DrawNoiseLayers();
   EXPECT_EQ(timeline.noise_level, 0.0f);
   const Rgb centre = ReadFrame().At(400, 250);
@@ -252,9 +257,7 @@ TEST_F(PassesAt800x500, JitterMovesTheNoiseAndWholeOffsetsHoldItStill) {
   timeline.noise_gain = 0.05f;
   timeline.fade_level = 1.0f;
   auto draw = []() {
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    SetPerspective(W, H);
+    BeginPerspectivePass();
     DrawNoiseLayers();
     return ReadFrame();
   };
