@@ -237,20 +237,27 @@ start_and_answer() {
   say "question box after $(elapsed "$started") s"
   sleep 0.3  # Wine focuses the box once it is mapped
   xdotool key "$key"
+  wait_for_display_window 640 100000 "the answer" || return 1
+  say "display window after $(elapsed "$started") s"
+}
+
+# Waits up to 20 s for a display window whose width lies in [MIN, MAX) and
+# for its GL surface; sets window_seen, surface, surface_width, surface_height.
+wait_for_display_window() {
+  local min=$1 max=$2 what=$3
   local window=
   for _ in $(seq 200); do
-    window=$(titled_windows | awk '$2 >= 640' | tail -1)
+    window=$(titled_windows | awk -v min="$min" -v max="$max" '$2 >= min && $2 < max' | tail -1)
     [ -n "$window" ] && break
     kill -0 "$wine_pid" 2>/dev/null || break
     sleep 0.1
   done
   if [ -z "$window" ]; then
     if xwininfo -root -tree | grep -q '"ERROR":'; then fail "the program reported an error box"; fi
-    fail "no display window within 20 s of the answer"
+    fail "no display window within 20 s of $what"
     return 1
   fi
   window_seen=$(now)
-  say "display window after $(elapsed "$started") s: $window"
   # Wine gives the GL context a child window of its own once the pixel
   # format is set; until then the surface is the window itself.
   for _ in $(seq 30); do
@@ -258,7 +265,7 @@ start_and_answer() {
     [ "$surface" != "${window%% *}" ] && break
     sleep 0.1
   done
-  say "GL surface $surface: ${surface_width} x ${surface_height}"
+  say "display window $window, GL surface $surface: ${surface_width} x ${surface_height}"
 }
 
 # Waits for the program to end and checks its exit code.
@@ -324,7 +331,8 @@ if start_and_answer n "$work_dir/windowed.log"; then
   expect_exit 0 "Escape"
 fi
 
-# Run 2: full screen at the desktop size, ended with Alt+F4 (WM_CLOSE, then
+# Run 2: full screen at the desktop size, Space to go windowed (a teardown
+# and a new window, context and textures), ended with Alt+F4 (WM_CLOSE, then
 # WM_QUIT with exit code 0).
 say "run 2: full screen"
 if start_and_answer Return "$work_dir/fullscreen.log"; then
@@ -332,6 +340,14 @@ if start_and_answer Return "$work_dir/fullscreen.log"; then
     fail "full-screen surface is $surface_width x $surface_height, expected 1920 x 1080"
   shoot_boot_screen "$work_dir/fullscreen-boot.png"
   check_boot_screen "$work_dir/fullscreen-boot.png" "$surface_width" "$surface_height" "$shot_seconds"
+  press_key space
+  if wait_for_display_window 640 1000 "Space"; then
+    [ "$surface_width x $surface_height" = "800 x 500" ] ||
+      fail "window after Space is $surface_width x $surface_height, expected 800 x 500"
+    shoot_boot_screen "$work_dir/toggled-boot.png"
+    # The flags outlive the toggle: the stripes may already cover the interior.
+    check_boot_screen "$work_dir/toggled-boot.png" 800 500 99
+  fi
   xdotool key alt+F4
   expect_exit 0 "Alt+F4"
 fi
