@@ -16,6 +16,7 @@
 #include "replayer/module.h"
 #include "replayer/stream_handle.h"
 #include "tests/audio_mixer/test_samples.h"
+#include "tests/audio_output/failing_memory.h"
 #include "tests/support/fake_wave_out/fake_wave_out.h"
 
 namespace {
@@ -299,6 +300,36 @@ TEST_F(OutputStreamTest, FailedOpenLeavesTheSongAtItsStart) {
   EXPECT_TRUE(StopPlayback(&module));
   EXPECT_EQ(playing_module, nullptr);
   EXPECT_EQ(FakeWaveOutCallCount(FAKE_WAVE_CLOSE), 0);
+}
+
+TEST_F(OutputStreamTest, BufferThatCannotBeHadEndsTheStartCleanly) {
+  // The start allocates the sync table, the ring, then the mix buffer.
+  struct Case {
+    const char* name;
+    int allocations_before;
+    int device_calls;
+  } cases[] = {
+      {"sync table", 0, 0},  // before the device is opened
+      {"ring", 1, 2},  // open, close
+      {"mix buffer", 2, 5},  // open, prepare, reset, unprepare, close
+  };
+  for (const Case& c : cases) {
+    FakeWaveOutReset();
+    int live = LiveBlocks();
+    FailAllocationAfter(c.allocations_before);
+    EXPECT_FALSE(StartPlayback(&module)) << c.name;
+    FailAllocationAfter(-1);
+    EXPECT_EQ(LiveBlocks(), live) << c.name;
+    EXPECT_EQ(fill_count.load(), 0) << c.name;
+    EXPECT_EQ(playing_module, nullptr) << c.name;
+    EXPECT_EQ(sync_entries, nullptr) << c.name;
+    EXPECT_FALSE(FakeWaveOutIsOpen()) << c.name;
+    EXPECT_EQ(FakeWaveOutCalls().call_count, c.device_calls) << c.name;
+    EXPECT_EQ(player_finished.load(), 1) << c.name;
+  }
+  // And the next start works.
+  EXPECT_TRUE(StartPlayback(&module));
+  EXPECT_EQ(fill_count.load(), BLOCK_COUNT);
 }
 
 TEST_F(OutputStreamTest, RefusesToStartWithoutStreamCallbacks) {
