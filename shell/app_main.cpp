@@ -61,7 +61,9 @@ int AppMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (CreateDisplayWindow(WINDOW_TITLE) == 0) return 0;
 
   RegisterStreamCallbacks(StreamOpen, StreamClose, StreamRead, StreamSeek, StreamTell);
-  music_module = LoadModule(MAKEINTRESOURCEA(RES_MUSIC_MODULE), nullptr);
+  // Typed null: kernel32 has a LoadModule(LPCSTR, LPVOID) of its own.
+  music_module =
+      LoadModule(MAKEINTRESOURCEA(RES_MUSIC_MODULE), static_cast<SampleDataCallback>(nullptr));
 
   MSG msg = {};
   while (quit_requested == 0) {
