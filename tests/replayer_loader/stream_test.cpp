@@ -2,26 +2,34 @@
 // callbacks, and the memory stream over an embedded resource. Test code.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include "replayer/stream_handle.h"
 #include "replayer/xm_loader.h"
 #include "shell/memory_stream.h"
 #include "shell/platform/platform.h"
 #include "shell/platform/resources/resource_table.h"
 #include "tests/replayer_loader/counting_memory.h"
+#include "tools/xm_writer/xm_writer.h"
 
 namespace {
 
 const unsigned char twenty_bytes[20] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
 const unsigned char a_bitmap[4] = {1, 2, 3, 4};
+// Filled with a written XM by the test that loads it; the zeros after the
+// file are never read.
+unsigned char song_resource[4096];
 
 }  // namespace
 
-// The test's own resources: one RCDATA blob, and a bitmap under another ID.
+// The test's own resources: one RCDATA blob, a bitmap under another ID, and a
+// song under the intro's module ID.
 const EmbeddedResource embedded_resources[] = {
     {300, 10, twenty_bytes, sizeof(twenty_bytes)},
     {301, 2, a_bitmap, sizeof(a_bitmap)},
+    {289, 10, song_resource, sizeof(song_resource)},
 };
-const int32_t embedded_resource_count = 2;
+const int32_t embedded_resource_count = 3;
 
 namespace {
 
@@ -152,6 +160,35 @@ TEST(MemoryStream, FailedAllocationIsAFailedOpen) {
   EXPECT_EQ(nullptr, StreamOpen(Id(300)));
   ResetMemoryCounts();
   StreamClose(nullptr);
+}
+
+TEST(MemoryStream, TheIntroLoadsItsModuleResourceThroughIt) {
+  XmSongSpec song;
+  song.channels = 8;
+  song.orders = {0, 0, 1};
+  song.patterns.resize(2);
+  song.patterns[1].cells.resize(8);
+  song.patterns[1].cells[7] = {61, 1, 0, 0, 0};
+  XmInstrumentSpec instrument;
+  instrument.samples.resize(1);
+  instrument.samples[0].frames8 = {10, 20, 30};
+  song.instruments = {instrument};
+  const std::vector<uint8_t> file = WriteXm(song);
+  ASSERT_LE(file.size(), sizeof(song_resource));
+  memcpy(song_resource, file.data(), file.size());
+
+  const int64_t before = memory_live_blocks;
+  RegisterStreamCallbacks(StreamOpen, StreamClose, StreamRead, StreamSeek, StreamTell);
+  Module* module = LoadModule(Id(289), nullptr);
+  ASSERT_NE(nullptr, module);
+  EXPECT_EQ(8, module->channel_count);
+  EXPECT_EQ(3, module->song_length);
+  EXPECT_EQ(61, module->patterns[1].cells[7].note);
+  EXPECT_EQ(30 * 256, module->instruments[0].samples[0]->data[2]);
+  FreeModule(module);
+  EXPECT_EQ(before, memory_live_blocks);
+  EXPECT_EQ(nullptr, LoadModule(Id(300), nullptr));  // twenty bytes: not an XM file
+  EXPECT_EQ(before, memory_live_blocks);
 }
 
 }  // namespace
