@@ -8,6 +8,12 @@
 
 #include "tests/visuals/png_writer.h"
 
+// Mesa keeps a few blocks of its own for the life of the process; leak
+// checking in sanitizer builds leaves them to Mesa.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libOSMesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi.so\n";
+}
+
 namespace {
 OSMesaContext context = nullptr;
 std::vector<uint8_t> colour_buffer;

@@ -300,6 +300,29 @@ TEST(PassesBelowUnitWidth, UnitSizedPiecesCollapseWhileFullWindowPassesCover) {
   CloseOffscreenGl();
 }
 
+TEST(PassesAtUnitThree, HalfUnitProductsOfTheTopBarTruncate) {
+  ASSERT_TRUE(OpenOffscreenGl(1280, 300));
+  ResetVisuals(1280, 300);
+  BeginOrthoPass(0.0f, 1.0f, 0.0f);
+  DrawConsoleFrame();
+  // Row 1 crosses only the top bar: trunc(26.5 x 3) = 79, trunc(76.5) = 76,
+  // trunc(40.5) = 40, trunc(1.5 x 3) = 4.
+  struct Run {
+    int from, to;  // inclusive
+    bool white;
+  };
+  const Run runs[] = {{0, 1200, true},     {1201, 1203, false}, {1204, 1236, true},
+                      {1237, 1239, false}, {1240, 1272, true},  {1273, 1275, false},
+                      {1276, 1279, true}};
+  const Frame frame = ReadFrame();
+  for (const Run& run : runs) {
+    for (int x = run.from; x <= run.to; ++x) {
+      ASSERT_EQ(frame.At(x, 1), run.white ? WHITE : (Rgb{0, 255, 0})) << x;
+    }
+  }
+  CloseOffscreenGl();
+}
+
 TEST(PassesBelowSixteenPixels, StripesSplitAtZero) {
   ASSERT_TRUE(OpenOffscreenGl(8, 300));
   ResetVisuals(8, 300);
