@@ -187,6 +187,8 @@ TEST_F(MixerTest, PingPongReflectsAtBothEnds) {
     int32_t direction_after;
   } cases[] = {
       {"end", 5.0, DIRECTION_FORWARD, 1.0, 1, Fixed(6.0) - 1, DIRECTION_BACKWARD},
+      // The first advance after the reflection clears the lowest fraction bit.
+      {"end, one frame back", 5.0, DIRECTION_FORWARD, 1.0, 2, Fixed(5.0) - 2, DIRECTION_BACKWARD},
       {"start", 3.0, DIRECTION_BACKWARD, 1.0, 1, Fixed(2.0) - 1, DIRECTION_FORWARD},
       {"to the start and back", 5.0, DIRECTION_FORWARD, 5.0, 1, Fixed(2.0), DIRECTION_FORWARD},
       {"three bounces", 5.0, DIRECTION_FORWARD, 9.0, 1, Fixed(6.0) - 1, DIRECTION_BACKWARD},
