@@ -41,7 +41,9 @@ void ComputeLayoutMetrics() {
   const int u = w / 400;
   m.layout_unit = u;
   m.band_height = h / 4;
-  m.stripe_height = static_cast<int>(static_cast<float>(h) * 0.01f);
+  // The single-precision 0.01 sits just below 0.01; the product is kept wider
+  // than a float so that 500 rows give 4.99... and truncate to 4.
+  m.stripe_height = static_cast<int>(static_cast<double>(h) * static_cast<double>(0.01f));
   m.badge_size = 16 * u;
   m.badge_margin = 2 * u;
   m.glyph_half_width = 2 * u;
