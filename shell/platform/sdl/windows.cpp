@@ -176,5 +176,7 @@ HWND SetFocus(HWND handle) {
   HWND__* window = LiveWindow(handle);
   if (window == nullptr) return nullptr;
   focus_window = handle;
+  // The X keyboard focus too: without a window manager nobody else gives it.
+  if (window->shown) SDL_SetWindowInputFocus(window->sdl_window);
   return previous;
 }
