@@ -79,7 +79,7 @@ uint32_t AvailableBytes(StreamHandle* stream, uint32_t wanted) {
   return moved > step ? static_cast<uint32_t>(step) : static_cast<uint32_t>(moved);
 }
 
-void* AllocZeroed(size_t bytes) { return GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes); }
+void* ZeroedBlock(size_t bytes) { return GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes); }
 
 int32_t Clamp(int32_t value, int32_t low, int32_t high) {
   return value < low ? low : (value > high ? high : value);
@@ -133,12 +133,12 @@ bool ReadPattern(StreamHandle* stream, Pattern* pattern, int32_t channel_count) 
   if (header_length > PATTERN_HEADER_LENGTH) SeekTo(stream, static_cast<int64_t>(start) + header_length);
 
   const int32_t cell_count = rows * channel_count;
-  pattern->cells = static_cast<PatternCell*>(AllocZeroed(sizeof(PatternCell) * cell_count));
+  pattern->cells = static_cast<PatternCell*>(ZeroedBlock(sizeof(PatternCell) * cell_count));
   if (pattern->cells == nullptr) return false;
   pattern->row_count = rows;
   if (packed_size == 0) return true;
 
-  uint8_t* packed = static_cast<uint8_t*>(AllocZeroed(packed_size));
+  uint8_t* packed = static_cast<uint8_t*>(ZeroedBlock(packed_size));
   if (packed == nullptr) return false;
   ReadStreamHandle(packed, packed_size, stream);
   UnpackCells(packed, packed_size, pattern->cells, cell_count);
@@ -153,7 +153,7 @@ bool ReadPatterns(Module* module, StreamHandle* stream, int32_t file_pattern_cou
   }
   module->patterns_used = highest + 1;
   const int32_t slots = module->patterns_used > file_pattern_count ? module->patterns_used : file_pattern_count;
-  module->patterns = static_cast<Pattern*>(AllocZeroed(sizeof(Pattern) * slots));
+  module->patterns = static_cast<Pattern*>(ZeroedBlock(sizeof(Pattern) * slots));
   if (module->patterns == nullptr) return false;
   module->pattern_slots = slots;
 
@@ -164,7 +164,7 @@ bool ReadPatterns(Module* module, StreamHandle* stream, int32_t file_pattern_cou
   for (int32_t p = file_pattern_count; p < module->patterns_used; ++p) {
     Pattern* pattern = &module->patterns[p];
     pattern->cells = static_cast<PatternCell*>(
-        AllocZeroed(sizeof(PatternCell) * MISSING_PATTERN_ROWS * module->channel_count));
+        ZeroedBlock(sizeof(PatternCell) * MISSING_PATTERN_ROWS * module->channel_count));
     if (pattern->cells == nullptr) return false;
     pattern->row_count = MISSING_PATTERN_ROWS;
   }
@@ -295,7 +295,7 @@ bool ReadSampleData(Module* module, StreamHandle* stream, Sample* sample, const 
   }
 
   const size_t block_bytes = (static_cast<size_t>(length) + GUARD_FRAMES) * sizeof(int16_t);
-  uint8_t* raw = static_cast<uint8_t*>(AllocZeroed(block_bytes));
+  uint8_t* raw = static_cast<uint8_t*>(ZeroedBlock(block_bytes));
   if (raw == nullptr) return false;
   if (module->sample_data_callback != nullptr) {
     module->sample_data_callback(raw, static_cast<int32_t>(bytes), sample->bits, instrument_index,
@@ -362,7 +362,7 @@ bool ReadInstrument(Module* module, StreamHandle* stream, int32_t index) {
 
   SampleHeader headers[MAX_INSTRUMENT_SAMPLES] = {};
   for (int j = 0; j < sample_count; ++j) {
-    Sample* sample = static_cast<Sample*>(AllocZeroed(sizeof(Sample)));
+    Sample* sample = static_cast<Sample*>(ZeroedBlock(sizeof(Sample)));
     if (sample == nullptr) return false;
     instrument->samples[j] = sample;
     headers[j] = ReadSampleHeader(stream, sample, sample_header_size);
@@ -413,7 +413,7 @@ bool ParseModule(Module* module, StreamHandle* stream) {
   if (!ReadPatterns(module, stream, pattern_count)) return false;
 
   module->instruments =
-      static_cast<Instrument*>(AllocZeroed(sizeof(Instrument) * static_cast<size_t>(module->instrument_count)));
+      static_cast<Instrument*>(ZeroedBlock(sizeof(Instrument) * static_cast<size_t>(module->instrument_count)));
   if (module->instruments == nullptr) return false;
   for (int32_t i = 0; i < module->instrument_count; ++i) {
     if (!ReadInstrument(module, stream, i)) return false;
@@ -422,7 +422,7 @@ bool ParseModule(Module* module, StreamHandle* stream) {
 }
 
 Module* LoadModule(const char* name, SampleDataCallback sample_data_callback) {
-  Module* module = static_cast<Module*>(AllocZeroed(sizeof(Module)));
+  Module* module = static_cast<Module*>(ZeroedBlock(sizeof(Module)));
   if (module == nullptr) return nullptr;
   StreamHandle* stream = OpenStreamHandle(name);
   if (stream == nullptr) {
