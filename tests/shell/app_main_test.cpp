@@ -190,9 +190,9 @@ TEST_F(AppMainTest, WindowProcedureSwallowsExactlyScreenSaverAndMonitorPower) {
 
 TEST_F(AppMainTest, WindowProcedureKeepsTheKeyTableAndActiveFlag) {
   AppWindowProc(nullptr, WM_KEYDOWN, 'A', 0);
-  EXPECT_EQ(KeyState['A'], 1);
+  EXPECT_EQ(KeyState[int{'A'}], 1);
   AppWindowProc(nullptr, WM_KEYUP, 'A', 0);
-  EXPECT_EQ(KeyState['A'], 0);
+  EXPECT_EQ(KeyState[int{'A'}], 0);
   AppWindowProc(nullptr, WM_KEYDOWN, 255, 0);
   EXPECT_EQ(KeyState[255], 1);
   KeyState[255] = 0;
