@@ -380,3 +380,9 @@ BOOL SwapBuffers(HDC device_context) {
   ++fake_window.swap_count;
   return DcIndex(device_context) >= 0 ? TRUE : FALSE;
 }
+
+// Mesa keeps some blocks of its own until the process ends; the leak checker
+// of sanitizer builds is told to look only at ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libOSMesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi.so\n";
+}
