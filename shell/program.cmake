@@ -16,7 +16,7 @@ add_executable(snowfield ${CMAKE_CURRENT_LIST_DIR}/entry.cpp)
 snowfield_target(snowfield)
 target_link_libraries(snowfield PRIVATE
   snowfield_program snowfield_visuals snowfield_audio snowfield_replayer snowfield_shell_core
-  snowfield_assets snowfield_platform_resources
+  snowfield_texts snowfield_assets snowfield_platform_resources
   snowfield_platform_memory snowfield_platform_clock snowfield_platform_threads
   snowfield_platform_process
   snowfield_platform_sdl_window snowfield_platform_sdl_audio
