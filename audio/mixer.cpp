@@ -1,16 +1,16 @@
 // The voice table and the mixer entry points that the mixing loop calls.
-// Runs on the mixing loop's thread. MixVoices is the reference mixer for now;
-// a faster one must produce the same bytes.
+// Runs on the mixing loop's thread. MixVoices is the fast mixer, whose sums
+// equal the reference mixer's bit for bit.
 #include "audio/mixer.h"
 
 #include <math.h>
 
-#include "audio/mixer_reference.h"
+#include "audio/mixer_fast.h"
 #include "audio/voice.h"
 
 Voice voices[VOICE_COUNT] = {};
 
-void MixVoices(float* span, int32_t frames) { MixVoicesReference(span, frames); }
+void MixVoices(float* span, int32_t frames) { MixVoicesFast(span, frames); }
 
 void ConvertToPcm16(int16_t* out, const float* span, int32_t frames) {
   if (out == nullptr || span == nullptr || frames <= 0) return;

@@ -1,0 +1,275 @@
+// The fast voice mixer: per voice, segments end at the loop boundary, the
+// ramp's end or the span's end exactly as in the reference mixer; inside a
+// segment the position of every frame follows from its start by one
+// multiplication, which lets the kernels mix several frames at once and lets
+// a silent voice jump to its segment's end. Runs on the mixing loop's thread;
+// depends on the Sample record, the ramp values and the kernels.
+#include "audio/mixer_fast.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "audio/mixer_kernels.h"
+#include "audio/mixer_reference.h"
+#include "audio/output_settings.h"
+#include "audio/voice.h"
+#include "replayer/module.h"
+
+namespace {
+
+// Frames to a boundary are counted with this step when a voice has none:
+// the step of 256 Hz at 44100 Hz.
+constexpr uint64_t ZERO_STEP_SUBSTITUTE = 0x17c6f8c;
+// Boundaries further than this many samples away lie beyond any segment.
+constexpr uint32_t BOUNDARY_HORIZON = 0x1000000;
+constexpr uint32_t NEGATIVE_ZERO_BITS = 0x80000000u;
+constexpr uint32_t MAGNITUDE_BITS = 0x7fffffffu;
+constexpr uint32_t INFINITY_BITS = 0x7f800000u;
+
+bool CpuHasAvx2() {
+#if SNOWFIELD_HAS_AVX2_KERNELS
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+#else
+  return false;
+#endif
+}
+
+const MixKernels* KernelsOf(MixerPath path) {
+#if SNOWFIELD_HAS_AVX2_KERNELS
+  if (path == MIXER_PATH_AVX2) return &AVX2_MIX_KERNELS;
+#endif
+  (void)path;
+  return &PORTABLE_MIX_KERNELS;
+}
+
+// Set before main: the mixer first runs from a frame, long after start-up.
+const MixerPath best_path = CpuHasAvx2() ? MIXER_PATH_AVX2 : MIXER_PATH_PORTABLE;
+MixerPath active_path = best_path;
+const MixKernels* active_kernels = KernelsOf(best_path);
+
+uint64_t Position(const Voice* voice) {
+  return (static_cast<uint64_t>(voice->pos_int) << 32) | voice->pos_frac;
+}
+
+void StorePosition(Voice* voice, uint64_t position) {
+  voice->pos_int = static_cast<uint32_t>(position >> 32);
+  voice->pos_frac = static_cast<uint32_t>(position);
+}
+
+// Frames until the position reaches the loop boundary in the current
+// direction, or UINT64_MAX when the boundary is too far to matter.
+uint64_t FramesToBoundary(const Voice* voice) {
+  const Sample* sample = voice->sample;
+  const uint64_t position = Position(voice);
+  uint64_t distance;
+  if (voice->direction == DIRECTION_FORWARD) {
+    int32_t boundary = sample->loop_start + sample->loop_length;
+    // A voice started beyond its loop plays on to the end of the sample.
+    if (static_cast<int32_t>(voice->pos_int) > boundary) boundary = static_cast<int32_t>(sample->length);
+    distance = (static_cast<uint64_t>(static_cast<uint32_t>(boundary)) << 32) - position;
+  } else {
+    distance = position - (static_cast<uint64_t>(static_cast<uint32_t>(sample->loop_start)) << 32);
+  }
+  if (static_cast<uint32_t>(distance >> 32) >= BOUNDARY_HORIZON) return UINT64_MAX;
+  // Both sides keep 24 fraction bits, so one division serves the segment.
+  uint64_t step = ((static_cast<uint64_t>(voice->step_int) << 32) | voice->step_frac) >> 8;
+  if (step == 0) step = ZERO_STEP_SUBSTITUTE >> 8;
+  const uint64_t scaled = distance >> 8;
+  uint64_t frames = scaled / step;
+  if (scaled % step != 0) frames += 1;
+  return frames;
+}
+
+int32_t GainToCurrent(double gain) { return static_cast<int32_t>(nearbyint(gain * 255.0 * 256.0)); }
+
+// Wraps, reflects or ends the voice at its boundary. False when it went idle.
+bool TakeBoundary(Voice* voice, uint64_t* position) {
+  const Sample* sample = voice->sample;
+  const int32_t loop_start = sample->loop_start;
+  const int32_t loop_end = sample->loop_start + sample->loop_length;
+  if ((sample->loop_kind & LOOP_FORWARD) != 0 && sample->loop_length > 0) {
+    uint32_t index = static_cast<uint32_t>(*position >> 32);
+    do {
+      index -= static_cast<uint32_t>(sample->loop_length);
+    } while (index >= static_cast<uint32_t>(loop_end));
+    *position = (static_cast<uint64_t>(index) << 32) | static_cast<uint32_t>(*position);
+    return true;
+  }
+  if ((sample->loop_kind & LOOP_PINGPONG) != 0 && sample->loop_length > 0) {
+    // Reflect one 2^-32 short of the mirror image until inside the loop.
+    const uint64_t start = static_cast<uint64_t>(static_cast<uint32_t>(loop_start)) << 32;
+    const uint64_t end = static_cast<uint64_t>(static_cast<uint32_t>(loop_end)) << 32;
+    for (;;) {
+      if (voice->direction == DIRECTION_FORWARD) {
+        *position = 2 * end - *position - 1;
+        voice->direction = DIRECTION_BACKWARD;
+        if (static_cast<int32_t>(*position >> 32) < loop_start) continue;
+      } else {
+        *position = 2 * start - *position - 1;
+        voice->direction = DIRECTION_FORWARD;
+        if (static_cast<int32_t>(*position >> 32) >= loop_end) continue;
+      }
+      return true;
+    }
+  }
+  voice->pos_int = 0;
+  voice->pos_frac = 0;
+  voice->sample = nullptr;
+  return false;
+}
+
+// The position after `frames` frames from `position`: each frame clears the
+// lowest fraction bit and adds the step, all modulo 2^64.
+uint64_t AdvancePosition(uint64_t position, uint64_t step, int32_t frames) {
+  if (frames <= 0) return position;
+  const uint64_t advance = step & ~static_cast<uint64_t>(1);
+  return (position & ~static_cast<uint64_t>(1)) + static_cast<uint64_t>(frames - 1) * advance + step;
+}
+
+// Adding a double ±0 and rounding back changes only -0 (to +0) and a
+// signalling NaN (to a quiet one); a span that holds neither stays without
+// them, since no sum of the mixer's finite terms rounds to -0.
+bool ZeroAddsWouldChange(const float* span, int32_t frames) {
+  uint32_t found = 0;
+  for (int32_t i = 0; i < 2 * frames; ++i) {
+    uint32_t bits;
+    memcpy(&bits, &span[i], sizeof(bits));
+    found |= (bits == NEGATIVE_ZERO_BITS || (bits & MAGNITUDE_BITS) > INFINITY_BITS) ? 1u : 0u;
+  }
+  return found != 0;
+}
+
+}  // namespace
+
+MixerPath BestMixerPath() { return best_path; }
+
+bool SelectMixerPath(MixerPath path) {
+  if (path == MIXER_PATH_AVX2 && best_path != MIXER_PATH_AVX2) return false;
+  if (path != MIXER_PATH_AVX2 && path != MIXER_PATH_PORTABLE && path != MIXER_PATH_REFERENCE) return false;
+  active_path = path;
+  active_kernels = KernelsOf(path);
+  return true;
+}
+
+MixerPath ActiveMixerPath() { return active_path; }
+
+const char* MixerPathName(MixerPath path) {
+  if (path == MIXER_PATH_AVX2) return "AVX2";
+  return path == MIXER_PATH_REFERENCE ? "reference" : "portable";
+}
+
+void MixVoiceFast(Voice* voice, float* span, int32_t frames, bool may_skip_silence) {
+  if (voice == nullptr || voice->sample == nullptr || span == nullptr || frames <= 0) return;
+  const MixKernels* kernels = active_kernels;
+  float* cursor = span;
+  int32_t frames_left = frames;
+  while (frames_left > 0) {
+    int32_t n = frames_left;
+    bool at_boundary = false;
+    const uint64_t to_boundary = FramesToBoundary(voice);
+    if (to_boundary <= static_cast<uint32_t>(n)) {
+      n = static_cast<int32_t>(to_boundary);
+      at_boundary = true;
+    }
+    const int32_t unramped_n = n;
+
+    // Ramp decision: go on with the ramp under way while its targets stand,
+    // otherwise start a new one from the current gains for each side that moves.
+    int32_t ramp_count = 0;
+    float delta_left = 0.0f;
+    float delta_right = 0.0f;
+    if (voice->ramp_remaining != 0 && voice->volume_left == voice->ramp_target_left &&
+        voice->volume_right == voice->ramp_target_right) {
+      ramp_count = voice->ramp_remaining;
+      delta_left = voice->ramp_delta_left;
+      delta_right = voice->ramp_delta_right;
+    } else {
+      voice->ramp_target_left = voice->volume_left;
+      int32_t d = voice->volume_left - (voice->current_left >> 8);
+      if (d != 0) {
+        delta_left = static_cast<float>(static_cast<double>(d) * GAIN_SCALE * ramp_step);
+        ramp_count = ramp_length;
+      }
+      voice->ramp_delta_left = delta_left;
+      voice->ramp_target_right = voice->volume_right;
+      d = voice->volume_right - (voice->current_right >> 8);
+      if (d != 0) {
+        delta_right = static_cast<float>(static_cast<double>(d) * GAIN_SCALE * ramp_step);
+        ramp_count = ramp_length;
+      }
+      voice->ramp_delta_right = delta_right;
+    }
+    if (ramp_count > 0) {
+      voice->ramp_remaining = ramp_count;
+      if (n > ramp_count) n = ramp_count;
+    }
+
+    uint64_t step = (static_cast<uint64_t>(voice->step_int) << 32) | voice->step_frac;
+    if (voice->direction != DIRECTION_FORWARD) step = ~step + 1;
+    const uint64_t start = Position(voice) & ~static_cast<uint64_t>(1);
+    const uint64_t advance = step & ~static_cast<uint64_t>(1);
+    const int16_t* data = voice->sample->data;
+    const double running_left = static_cast<float>(voice->current_left) * (1.0f / 256.0f) * GAIN_SCALE;
+    const double running_right = static_cast<float>(voice->current_right) * (1.0f / 256.0f) * GAIN_SCALE;
+
+    if (ramp_count <= 0) {
+      // At both gains +0 every frame adds ±0, which the caller has made sure
+      // changes no float of the span.
+      const bool silent = may_skip_silence && voice->volume_left == 0 && voice->volume_right == 0 &&
+                          voice->current_left == 0 && voice->current_right == 0;
+      if (!silent && n > 0) {
+        const int32_t paired = n & ~1;
+        const double steady_left = static_cast<float>(voice->volume_left) * GAIN_SCALE;
+        const double steady_right = static_cast<float>(voice->volume_right) * GAIN_SCALE;
+        kernels->steady(data, start, advance, paired, steady_left, steady_right, cursor);
+        if (paired != n) {
+          kernels->steady(data, start + static_cast<uint64_t>(paired) * advance, advance, 1, running_left,
+                          running_right, cursor + 2 * paired);
+        }
+      }
+    } else {
+      double gain_left = running_left;
+      double gain_right = running_right;
+      if (n > 0) kernels->ramp(data, start, advance, n, &gain_left, &gain_right, delta_left, delta_right, cursor);
+      voice->current_left = GainToCurrent(gain_left);
+      voice->current_right = GainToCurrent(gain_right);
+      voice->ramp_remaining = ramp_count - n;
+      if (voice->ramp_remaining == 0) {
+        // Land exactly on the targets, whatever the float steps added up to.
+        voice->ramp_delta_left = 0.0f;
+        voice->ramp_delta_right = 0.0f;
+        voice->current_left = voice->volume_left * 256;
+        voice->current_right = voice->volume_right * 256;
+        if (n != unramped_n) {
+          StorePosition(voice, AdvancePosition(Position(voice), step, n));
+          cursor += 2 * n;
+          frames_left -= n;
+          continue;
+        }
+      }
+    }
+
+    uint64_t position = AdvancePosition(Position(voice), step, n);
+    if (!at_boundary) {
+      StorePosition(voice, position);
+      return;
+    }
+    if (!TakeBoundary(voice, &position)) return;
+    StorePosition(voice, position);
+    cursor += 2 * n;
+    frames_left -= n;
+  }
+}
+
+void MixVoicesFast(float* span, int32_t frames) {
+  if (span == nullptr || frames <= 0) return;
+  if (active_path == MIXER_PATH_REFERENCE) {
+    MixVoicesReference(span, frames);
+    return;
+  }
+  const bool may_skip_silence = !ZeroAddsWouldChange(span, frames);
+  for (int i = 0; i < MIXED_VOICE_COUNT; ++i) {
+    if (voices[i].sample != nullptr) MixVoiceFast(&voices[i], span, frames, may_skip_silence);
+  }
+}
