@@ -7,7 +7,7 @@ mode=${1:-test}
 
 run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev
   libgl1-mesa-dri xvfb)
-test_packages=(clang libclang-rt-14-dev libgtest-dev libosmesa6-dev xdotool x11-utils
+test_packages=(clang libclang-rt-14-dev libgtest-dev libosmesa6-dev zlib1g-dev xdotool x11-utils
   x11-apps imagemagick libopenmpt-dev libxmp-dev g++-mingw-w64-i686 ffmpeg)
 wine_packages=(wine wine32:i386)
 
