@@ -1,0 +1,230 @@
+// Files as trackers write them: other header sizes, unpacked cells, patterns
+// of 1 and 256 rows, 32 tracks, 16 samples to an instrument, empty and unused
+// instruments and patterns, 8- and 16-bit samples, the Amiga frequency table.
+// Each loads and renders three seconds; files that differ from a plain one
+// only in layout must sound exactly like it.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <functional>
+#include <vector>
+
+#include "audio/offline_render.h"
+#include "replayer/module.h"
+#include "tests/support/song_bytes/song_bytes.h"
+#include "tools/xm_writer/xm_writer.h"
+
+namespace {
+
+constexpr int32_t RENDER_BLOCKS = 150;  // three seconds
+
+XmSampleSpec Sample8(int frames, uint8_t loop_type) {
+  XmSampleSpec sample;
+  for (int k = 0; k < frames; ++k) sample.frames8.push_back(static_cast<int8_t>((k * 37) % 200 - 100));
+  sample.loop_type = loop_type;
+  sample.loop_start = static_cast<uint32_t>(frames / 4);
+  sample.loop_length = static_cast<uint32_t>(frames / 2);
+  return sample;
+}
+
+XmSampleSpec Sample16(int frames, uint8_t loop_type) {
+  XmSampleSpec sample;
+  sample.sixteen_bit = true;
+  for (int k = 0; k < frames; ++k) sample.frames.push_back(static_cast<int16_t>((k % 50) * 1200 - 30000));
+  sample.loop_type = loop_type;
+  sample.loop_start = static_cast<uint32_t>(frames / 3);
+  sample.loop_length = static_cast<uint32_t>(frames / 3);
+  return sample;
+}
+
+XmInstrumentSpec InstrumentOf(std::vector<XmSampleSpec> samples) {
+  XmInstrumentSpec instrument;
+  instrument.samples = std::move(samples);
+  for (int note = 0; note < 96; ++note) {
+    instrument.sample_map[note] = static_cast<uint8_t>(note * instrument.samples.size() / 96);
+  }
+  return instrument;
+}
+
+XmPatternSpec Pattern(int rows, int channels, int seed) {
+  XmPatternSpec pattern;
+  pattern.rows = rows;
+  pattern.cells.resize(static_cast<size_t>(rows * channels));
+  for (int row = 0; row < rows; ++row) {
+    for (int track = 0; track < channels; ++track) {
+      if ((row + track + seed) % 3 != 0) continue;
+      XmCell& cell = pattern.cells[static_cast<size_t>(row * channels + track)];
+      cell.note = static_cast<uint8_t>(25 + (row * 5 + track * 7 + seed) % 60);
+      cell.instrument = static_cast<uint8_t>(1 + (row + track) % 2);
+      if (row % 4 == 1) cell.volume_command = 0x30;
+      if (row % 8 == 5) cell.effect = 0x0A, cell.effect_param = 0x02;  // volume slide
+    }
+  }
+  return pattern;
+}
+
+// Four tracks, two 32-row patterns, an 8-bit instrument with an envelope and
+// a 16-bit ping-pong one.
+XmSongSpec PlainSong() {
+  XmSongSpec song;
+  song.channels = 4;
+  song.orders = {0, 1, 0};
+  song.patterns = {Pattern(32, 4, 0), Pattern(32, 4, 1)};
+  XmInstrumentSpec first = InstrumentOf({Sample8(400, 1)});
+  first.volume_envelope.points = {{0, 64}, {8, 40}, {30, 10}};
+  first.volume_envelope.flags = 1;
+  first.fadeout = 300;
+  song.instruments = {first, InstrumentOf({Sample16(300, 2)})};
+  return song;
+}
+
+struct FileCase {
+  const char* name;
+  std::function<void(XmSongSpec&)> edit;
+  bool sounds_like_plain;
+  std::function<void(const Module&)> check;
+};
+
+void NoCheck(const Module&) {}
+
+const FileCase CASES[] = {
+    {"module header of 300 bytes", [](XmSongSpec& s) { s.header_size = 300; }, true, NoCheck},
+    {"instrument headers of 243 and 300 bytes",
+     [](XmSongSpec& s) {
+       s.instruments[0].header_size = 243;
+       s.instruments[1].header_size = 300;
+     },
+     true, NoCheck},
+    {"sample headers of 48 bytes",
+     [](XmSongSpec& s) {
+       for (XmInstrumentSpec& instrument : s.instruments) instrument.sample_header_size = 48;
+     },
+     true, NoCheck},
+    {"pattern headers of 13 bytes",
+     [](XmSongSpec& s) {
+       for (XmPatternSpec& pattern : s.patterns) pattern.header_length = 13;
+     },
+     true, NoCheck},
+    {"unpacked cells",
+     [](XmSongSpec& s) {
+       for (XmPatternSpec& pattern : s.patterns) pattern.pack = false;
+     },
+     true, NoCheck},
+    {"unused empty instruments with 29 and 263 byte headers",
+     [](XmSongSpec& s) {
+       XmInstrumentSpec short_header, long_header;
+       long_header.header_size = 263;
+       s.instruments.push_back(short_header);
+       s.instruments.push_back(long_header);
+     },
+     true,
+     [](const Module& m) {
+       ASSERT_EQ(m.instrument_count, 4);
+       EXPECT_EQ(m.instruments[2].sample_count, 0);
+       EXPECT_EQ(m.instruments[3].sample_count, 0);
+       EXPECT_EQ(m.instruments[3].samples[0], &silent_sample);
+     }},
+    {"more patterns than orders, some never played",
+     [](XmSongSpec& s) {
+       s.patterns.push_back(Pattern(64, 4, 2));
+       s.patterns.push_back(Pattern(16, 4, 3));
+       s.patterns.push_back(XmPatternSpec{});
+     },
+     true,
+     [](const Module& m) {
+       EXPECT_EQ(m.patterns_used, 2);
+       ASSERT_EQ(m.pattern_slots, 5);
+       EXPECT_EQ(m.patterns[3].row_count, 16);
+       EXPECT_EQ(m.patterns[4].row_count, 64);
+     }},
+    {"a 256-row pattern",
+     [](XmSongSpec& s) {
+       s.patterns[1] = Pattern(256, 4, 5);
+       s.tempo = 1;
+     },
+     false, [](const Module& m) { EXPECT_EQ(m.patterns[1].row_count, 256); }},
+    {"1-row patterns",
+     [](XmSongSpec& s) {
+       s.patterns = {Pattern(1, 4, 0), Pattern(1, 4, 1), Pattern(1, 4, 2)};
+       s.orders = {0, 1, 2, 1, 0, 2};
+     },
+     false, [](const Module& m) { EXPECT_EQ(m.patterns[2].row_count, 1); }},
+    {"32 tracks",
+     [](XmSongSpec& s) {
+       s.channels = 32;
+       s.patterns = {Pattern(32, 32, 0), Pattern(48, 32, 1)};
+     },
+     false,
+     [](const Module& m) {
+       EXPECT_EQ(m.channel_count, 32);
+       EXPECT_EQ(m.patterns[1].cells[47 * 32 + 31].note, 0);
+     }},
+    {"16 samples to an instrument, 8- and 16-bit",
+     [](XmSongSpec& s) {
+       std::vector<XmSampleSpec> samples;
+       for (int j = 0; j < 16; ++j) {
+         samples.push_back(j % 2 == 0 ? Sample8(100 + 30 * j, static_cast<uint8_t>(j % 3))
+                                      : Sample16(100 + 30 * j, static_cast<uint8_t>(j % 3)));
+       }
+       s.instruments[1] = InstrumentOf(samples);
+     },
+     false,
+     [](const Module& m) {
+       const Instrument& many = m.instruments[1];
+       ASSERT_EQ(many.sample_count, 16);
+       for (int j = 0; j < 16; ++j) {
+         EXPECT_EQ(many.samples[j]->bits, 16) << j;
+         EXPECT_EQ(many.samples[j]->length, static_cast<uint32_t>(100 + 30 * j)) << j;
+       }
+       EXPECT_EQ(many.sample_map[95], 15);
+     }},
+    {"orders naming a pattern the file lacks",
+     [](XmSongSpec& s) { s.orders = {0, 3, 1}; }, false,
+     [](const Module& m) {
+       ASSERT_EQ(m.pattern_slots, 4);
+       EXPECT_EQ(m.patterns[3].row_count, 64);
+       EXPECT_EQ(m.patterns[2].row_count, 64);
+     }},
+    {"Amiga frequency table", [](XmSongSpec& s) { s.flags = 0; }, false,
+     [](const Module& m) { EXPECT_EQ(m.module_flags & 1, 0); }},
+};
+
+// Three seconds of 16-bit stereo, or empty when the file is refused.
+std::vector<int16_t> LoadAndRender(const XmSongSpec& song, const FileCase* c) {
+  std::vector<uint8_t> bytes = WriteXm(song);
+  Module* module = LoadSongBytes(bytes);
+  if (module == nullptr) return {};
+  if (c != nullptr) c->check(*module);
+  OfflineRender render;
+  std::vector<int16_t> pcm;
+  if (BeginOfflineRender(&render, module)) {
+    pcm.resize(static_cast<size_t>(render.block_frames) * 2 * RENDER_BLOCKS);
+    for (int32_t i = 0; i < RENDER_BLOCKS; ++i) {
+      RenderOfflineBlock(&render, pcm.data() + static_cast<size_t>(i) * render.block_frames * 2);
+    }
+  }
+  EndOfflineRender(&render);
+  EXPECT_TRUE(FreeModule(module));
+  return pcm;
+}
+
+TEST(RealFiles, LoadAndRenderAsTrackersWriteThem) {
+  const std::vector<int16_t> plain = LoadAndRender(PlainSong(), nullptr);
+  ASSERT_FALSE(plain.empty());
+  for (const FileCase& c : CASES) {
+    SCOPED_TRACE(c.name);
+    XmSongSpec song = PlainSong();
+    c.edit(song);
+    const std::vector<int16_t> pcm = LoadAndRender(song, &c);
+    ASSERT_FALSE(pcm.empty()) << "refused";
+    int peak = 0;
+    for (int16_t value : pcm) peak = abs(value) > peak ? abs(value) : peak;
+    EXPECT_GT(peak, 1000) << "silent";
+    if (c.sounds_like_plain) {
+      EXPECT_TRUE(pcm == plain) << "sounds unlike the plain file";
+    }
+  }
+}
+
+}  // namespace
