@@ -9,6 +9,10 @@
 #include <math.h>
 #include <string.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "audio/mixer_kernels.h"
 #include "audio/mixer_reference.h"
 #include "audio/output_settings.h"
@@ -131,8 +135,23 @@ uint64_t AdvancePosition(uint64_t position, uint64_t step, int32_t frames) {
 // signalling NaN (to a quiet one); a span that holds neither stays without
 // them, since no sum of the mixer's finite terms rounds to -0.
 bool ZeroAddsWouldChange(const float* span, int32_t frames) {
+  const int32_t count = 2 * frames;
+  int32_t i = 0;
   uint32_t found = 0;
-  for (int32_t i = 0; i < 2 * frames; ++i) {
+#if defined(__SSE2__)
+  // As integers: -0 is the sign bit alone; a NaN's magnitude lies above infinity's.
+  const __m128i negative_zero = _mm_set1_epi32(static_cast<int32_t>(NEGATIVE_ZERO_BITS));
+  const __m128i magnitude = _mm_set1_epi32(static_cast<int32_t>(MAGNITUDE_BITS));
+  const __m128i infinity = _mm_set1_epi32(static_cast<int32_t>(INFINITY_BITS));
+  __m128i any = _mm_setzero_si128();
+  for (; i + 4 <= count; i += 4) {
+    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(span + i));
+    any = _mm_or_si128(any, _mm_cmpeq_epi32(bits, negative_zero));
+    any = _mm_or_si128(any, _mm_cmpgt_epi32(_mm_and_si128(bits, magnitude), infinity));
+  }
+  found = static_cast<uint32_t>(_mm_movemask_epi8(any));
+#endif
+  for (; i < count; ++i) {
     uint32_t bits;
     memcpy(&bits, &span[i], sizeof(bits));
     found |= (bits == NEGATIVE_ZERO_BITS || (bits & MAGNITUDE_BITS) > INFINITY_BITS) ? 1u : 0u;
