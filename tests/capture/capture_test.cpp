@@ -146,6 +146,12 @@ class CaptureRunTest : public ::testing::Test {
     char pattern[] = "/tmp/snowfield-capture-test-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     work_dir = pattern;
+  }
+
+  // The two long captures and the song they are checked against, made by the
+  // first test that needs them (ctest runs each test in its own process).
+  static void MakeLongRuns() {
+    if (!first.empty()) return;
     first = work_dir + "/first";
     second = work_dir + "/second";
     const std::string common = "--size 320x200 --fps 25 --seconds " + std::to_string(SECONDS) +
@@ -175,6 +181,7 @@ Outcome CaptureRunTest::first_run, CaptureRunTest::second_run;
 SongReference CaptureRunTest::song;
 
 TEST_F(CaptureRunTest, LengthIsExactInFramesAndSound) {
+  MakeLongRuns();
   ASSERT_EQ(first_run.exit_code, 0) << first_run.output;
   EXPECT_EQ(CountFrames(first), FRAMES);
   RgbImage last = Load(first, FRAMES - 1);
@@ -191,6 +198,7 @@ TEST_F(CaptureRunTest, LengthIsExactInFramesAndSound) {
 // Silence until the frame that starts the music, then the ring as the device
 // played it: the offline render, sample for sample.
 TEST_F(CaptureRunTest, SoundIsTheOfflineRenderAfterTheMusicStarts) {
+  MakeLongRuns();
   ASSERT_EQ(first_run.exit_code, 0) << first_run.output;
   WavSound sound;
   ASSERT_TRUE(ReadWav(first + "/audio.wav", &sound));
@@ -205,6 +213,7 @@ TEST_F(CaptureRunTest, SoundIsTheOfflineRenderAfterTheMusicStarts) {
 }
 
 TEST_F(CaptureRunTest, TwoRunsGiveTheSameFrames) {
+  MakeLongRuns();
   ASSERT_EQ(first_run.exit_code, 0) << first_run.output;
   ASSERT_EQ(second_run.exit_code, 0) << second_run.output;
   ASSERT_EQ(CountFrames(second), FRAMES);
@@ -215,6 +224,7 @@ TEST_F(CaptureRunTest, TwoRunsGiveTheSameFrames) {
 // the flash of order 0 on the frame that starts the music (its block 0 is row
 // 0), the flash of order 1 on the first frame that hears its row 0.
 TEST_F(CaptureRunTest, LooksFollowTheHeardSongFrameByFrame) {
+  MakeLongRuns();
   ASSERT_EQ(first_run.exit_code, 0) << first_run.output;
   const int start = MusicStartFrame();
   const int order_one = FirstFrameOfOrder(song, 1);
@@ -234,7 +244,10 @@ TEST_F(CaptureRunTest, LooksFollowTheHeardSongFrameByFrame) {
 // lines are gone from frame 6 on. Escape at 1.0 s ends the video before
 // frame 25.
 TEST_F(CaptureRunTest, KeysActAtTheFramesOfTheirTimes) {
+  const std::string plain = work_dir + "/plain";
   const std::string keyed = work_dir + "/keyed";
+  Outcome plain_run = RunCapture("--size 320x200 --fps 25 --seconds 1 --frames-only --out " + plain);
+  ASSERT_EQ(plain_run.exit_code, 0) << plain_run.output;
   Outcome run = RunCapture("--size 320x200 --fps 25 --seconds 4 --frames-only --key 0.2:F3 "
                            "--key 1.0:Escape --out " + keyed);
   ASSERT_EQ(run.exit_code, 0) << run.output;
@@ -243,7 +256,7 @@ TEST_F(CaptureRunTest, KeysActAtTheFramesOfTheirTimes) {
   ASSERT_TRUE(ReadWav(keyed + "/audio.wav", &sound));
   EXPECT_EQ(sound.samples.size(), static_cast<size_t>(RATE) * 2);
   for (int i = 0; i < 25; ++i) {
-    EXPECT_EQ(SameFile(Frame(first, i), Frame(keyed, i)), i <= 5) << "frame " << i;
+    EXPECT_EQ(SameFile(Frame(plain, i), Frame(keyed, i)), i <= 5) << "frame " << i;
   }
 }
 
@@ -256,6 +269,30 @@ TEST_F(CaptureRunTest, WindowedAnswerRendersTheIntrosWindow) {
   RgbImage image = Load(windowed, 0);
   EXPECT_EQ(image.width, 800);
   EXPECT_EQ(image.height, 500);
+}
+
+// One song loop: the video ends on the first frame by which the device has
+// played the whole song, up to the tick on which it wraps to order 0. The
+// offline render places that tick inside the first block that is back at
+// order 0 after order 2.
+TEST_F(CaptureRunTest, LoopLengthEndsWhereTheSongWraps) {
+  const std::string looped = work_dir + "/looped";
+  Outcome run = RunCapture("--size 160x100 --fps 25 --loops 1 --frames-only --out " + looped);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const int frames = CountFrames(looped);
+  const int start = MusicStartFrame();
+  SongReference whole = RenderSong(static_cast<int64_t>(RATE) * 120);
+  int wrap_block = -1;
+  for (size_t b = 1; b < whole.block_order.size() && wrap_block < 0; ++b) {
+    if (whole.block_order[b] < whole.block_order[b - 1]) wrap_block = static_cast<int>(b);
+  }
+  ASSERT_GT(wrap_block, 0) << "the song wraps within two minutes";
+  const int64_t played = static_cast<int64_t>(frames - start) * AUDIO_FRAMES_PER_VIDEO_FRAME;
+  EXPECT_GE(played, static_cast<int64_t>(wrap_block) * BLOCK_FRAMES);
+  EXPECT_LT(played - AUDIO_FRAMES_PER_VIDEO_FRAME, static_cast<int64_t>(wrap_block + 1) * BLOCK_FRAMES);
+  WavSound sound;
+  ASSERT_TRUE(ReadWav(looped + "/audio.wav", &sound));
+  EXPECT_EQ(sound.samples.size(), static_cast<size_t>(frames) * AUDIO_FRAMES_PER_VIDEO_FRAME * 2);
 }
 
 struct BadArguments {
