@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include "shell/platform/platform.h"
+#include "shell/platform/sdl/wave_position.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ void SDLCALL FeedDevice(void* user_data, Uint8* stream, int length) {
     if (count > 0) device.silence_since_data = 0;
     if (device.head_offset < head->dwBufferLength) continue;
     device.head_offset = 0;
-    if ((head->dwFlags & WHDR_ENDLOOP) != 0 && device.loops_left > 1) {
+    // An empty buffer has nothing to repeat; looping it would spin here.
+    if ((head->dwFlags & WHDR_ENDLOOP) != 0 && device.loops_left > 1 &&
+        head->dwBufferLength > 0) {
       --device.loops_left;
       continue;
     }
@@ -86,11 +89,9 @@ void SDLCALL FeedDevice(void* user_data, Uint8* stream, int length) {
     memset(stream, device.format.wBitsPerSample == 8 ? 0x80 : 0, left);
     device.silence_since_data += left;
   }
-  uint64_t held = device.device_buffer_bytes > device.silence_since_data
-                      ? device.device_buffer_bytes - device.silence_since_data
-                      : 0;
-  device.heard_bytes.store(device.data_bytes > held ? device.data_bytes - held : 0,
-                           std::memory_order_release);
+  device.heard_bytes.store(
+      HeardBytes(device.data_bytes, device.silence_since_data, device.device_buffer_bytes),
+      std::memory_order_release);
 }
 
 SDL_AudioSpec WantedSpec(HWAVEOUT__& device) {
@@ -104,7 +105,8 @@ SDL_AudioSpec WantedSpec(HWAVEOUT__& device) {
   return want;
 }
 
-// SDL converts to whatever the hardware takes, so the spec is always ours.
+// SDL converts to whatever the hardware takes, so the device always runs in
+// the audio format that waveOutOpen was given.
 SDL_AudioDeviceID OpenSdlDevice(HWAVEOUT__& device, Uint32* buffer_bytes) {
   SDL_AudioSpec want = WantedSpec(device);
   SDL_AudioSpec have = {};
@@ -212,20 +214,7 @@ MMRESULT waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT time_size) {
   HWAVEOUT__* device = LiveDevice(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
   if (time == nullptr || time_size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
-  uint64_t bytes = device->heard_bytes.load(std::memory_order_acquire);
-  // The counts are DWORDs and wrap as the real ones do.
-  switch (time->wType) {
-    case TIME_SAMPLES:
-      time->u.sample = static_cast<DWORD>(bytes / device->format.nBlockAlign);
-      break;
-    case TIME_MS:
-      time->u.ms = static_cast<DWORD>(bytes * 1000 / device->format.nAvgBytesPerSec);
-      break;
-    default:  // unsupported kinds fall back to bytes and say so
-      time->wType = TIME_BYTES;
-      time->u.cb = static_cast<DWORD>(bytes);
-      break;
-  }
+  ReportPosition(device->heard_bytes.load(std::memory_order_acquire), device->format, time);
   return MMSYSERR_NOERROR;
 }
 
