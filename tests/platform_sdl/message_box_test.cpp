@@ -1,0 +1,41 @@
+// MessageBoxA with no display to show it on: it returns at once with the
+// answer of the Escape key, so a Yes/No question reads as No and a notice as
+// OK. Test thread; the test takes the display away from SDL first.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include "shell/platform/platform.h"
+
+namespace {
+
+struct BoxCase {
+  const char* name;
+  UINT type;
+  int expected;
+};
+
+const BoxCase BOX_CASES[] = {
+    {"the start-up question", MB_ICONQUESTION | MB_YESNO, IDNO},
+    {"the windowed fallback question", MB_ICONEXCLAMATION | MB_YESNO, IDNO},
+    {"a creation error", MB_ICONEXCLAMATION, IDOK},
+    {"a fatal error", MB_ICONHAND, IDOK},
+    {"a teardown error", MB_ICONINFORMATION, IDOK},
+    {"OK or Cancel", MB_OKCANCEL, IDCANCEL},
+    {"Yes, No or Cancel", MB_YESNOCANCEL | MB_ICONQUESTION, IDCANCEL},
+};
+
+TEST(MessageBox, WithoutADisplayAnswersAsEscapeWould) {
+  // Neither an X server nor a Wayland compositor can be reached.
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  for (const BoxCase& test_case : BOX_CASES) {
+    EXPECT_EQ(MessageBoxA(nullptr, "fullscreen mode?", "ERROR", test_case.type),
+              test_case.expected)
+        << test_case.name;
+  }
+  EXPECT_EQ(MessageBoxA(nullptr, nullptr, nullptr, MB_YESNO), IDNO) << "no text, no caption";
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// The wave-out position arithmetic: the part of the handed sound that has
+// reached the listener, and the 32-bit counts made of it near and past 2^32.
+// Any thread; no SDL.
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+
+#include "shell/platform/sdl/wave_position.h"
+
+namespace {
+
+constexpr uint64_t WRAP = 1ull << 32;
+constexpr uint32_t DEVICE_BUFFER = 4096;
+
+struct HeardCase {
+  const char* name;
+  uint64_t sound_bytes;
+  uint64_t silence_since_sound;
+  uint64_t expected;
+};
+
+const HeardCase HEARD_CASES[] = {
+    {"nothing handed yet", 0, 0, 0},
+    {"less sound than the buffer holds stays at 0", 1000, 0, 0},
+    {"exactly one buffer handed", DEVICE_BUFFER, 0, 0},
+    {"one buffer and a frame", DEVICE_BUFFER + 4, 0, 4},
+    {"sound flowing", 353600, 0, 353600 - DEVICE_BUFFER},
+    {"silence has pushed part of the sound out", 353600, 1000, 353600 - DEVICE_BUFFER + 1000},
+    {"silence has pushed all of it out", 353600, DEVICE_BUFFER, 353600},
+    {"long silence after the sound", 353600, 10 * DEVICE_BUFFER, 353600},
+    {"short sound followed by silence", 1000, 3096, 0},
+    {"short sound pushed out", 1000, DEVICE_BUFFER, 1000},
+    {"past 2^32 bytes", WRAP + 8192, 0, WRAP + 8192 - DEVICE_BUFFER},
+};
+
+TEST(WavePosition, HeardBytesAreTheHandedSoundLessWhatTheDeviceStillHolds) {
+  for (const HeardCase& test_case : HEARD_CASES) {
+    EXPECT_EQ(HeardBytes(test_case.sound_bytes, test_case.silence_since_sound, DEVICE_BUFFER),
+              test_case.expected)
+        << test_case.name;
+  }
+}
+
+WAVEFORMATEX Stereo16(DWORD rate) {
+  WAVEFORMATEX format = {};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = 2;
+  format.nSamplesPerSec = rate;
+  format.nAvgBytesPerSec = rate * 4;
+  format.nBlockAlign = 4;
+  format.wBitsPerSample = 16;
+  return format;
+}
+
+DWORD Report(uint64_t heard_bytes, const WAVEFORMATEX& format, UINT type, UINT* type_out) {
+  MMTIME time = {};
+  time.wType = type;
+  ReportPosition(heard_bytes, format, &time);
+  *type_out = time.wType;
+  return time.u.cb;
+}
+
+struct ReportCase {
+  const char* name;
+  uint64_t heard_bytes;
+  UINT type;
+  UINT reported_type;
+  DWORD expected;
+};
+
+const ReportCase REPORT_CASES[] = {
+    {"bytes", 353600, TIME_BYTES, TIME_BYTES, 353600},
+    {"bytes just below the wrap", WRAP - 4, TIME_BYTES, TIME_BYTES, 0xFFFFFFFCu},
+    {"bytes at the wrap", WRAP, TIME_BYTES, TIME_BYTES, 0},
+    {"bytes past the wrap", WRAP + 353600, TIME_BYTES, TIME_BYTES, 353600},
+    {"bytes past the second wrap", 2 * WRAP + 12, TIME_BYTES, TIME_BYTES, 12},
+    {"samples are frames", 353600, TIME_SAMPLES, TIME_SAMPLES, 88400},
+    {"samples past 2^32 bytes do not wrap yet", WRAP + 40, TIME_SAMPLES, TIME_SAMPLES,
+     (1u << 30) + 10},
+    {"samples wrap at 2^32 frames", 4 * WRAP + 40, TIME_SAMPLES, TIME_SAMPLES, 10},
+    {"milliseconds", 176400, TIME_MS, TIME_MS, 1000},
+    {"milliseconds truncate", 176400 + 176, TIME_MS, TIME_MS, 1000},
+    {"milliseconds past 2^32 bytes", WRAP, TIME_MS, TIME_MS, 24347887},
+    {"an unsupported unit falls back to bytes", WRAP + 16, 0x0020, TIME_BYTES, 16},
+};
+
+TEST(WavePosition, ReportsDwordCountsThatWrapAsThePlatformsDo) {
+  const WAVEFORMATEX format = Stereo16(44100);
+  for (const ReportCase& test_case : REPORT_CASES) {
+    UINT reported_type = 0;
+    EXPECT_EQ(Report(test_case.heard_bytes, format, test_case.type, &reported_type),
+              test_case.expected)
+        << test_case.name;
+    EXPECT_EQ(reported_type, test_case.reported_type) << test_case.name;
+  }
+}
+
+// A player that widens the position keeps adding DWORD differences of two
+// readings; that sum must be the true advance on both sides of each wrap.
+TEST(WavePosition, DwordDifferencesAcrossTheWrapAreTheTrueAdvance) {
+  const WAVEFORMATEX format = Stereo16(44100);
+  // Successive readings lie less than 2^32 bytes apart, as a poll every 5 ms does.
+  const uint64_t readings[] = {WRAP - 353600, WRAP - 4,      WRAP,
+                               WRAP + 4,      WRAP + 3536,   2 * WRAP - 4,
+                               2 * WRAP + 3536, 2 * WRAP + (1ull << 31), 3 * WRAP + 100};
+  UINT type = 0;
+  DWORD previous = Report(readings[0], format, TIME_BYTES, &type);
+  uint64_t widened = readings[0];
+  for (uint64_t heard : readings) {
+    DWORD now = Report(heard, format, TIME_BYTES, &type);
+    widened += static_cast<DWORD>(now - previous);
+    previous = now;
+    EXPECT_EQ(widened, heard);
+  }
+}
+
+// The average byte rate is only a hint of the caller's: a format that leaves
+// it 0 is played, so its position in milliseconds must not divide by it.
+TEST(WavePosition, MillisecondsComeFromTheRateNotTheAverageByteRate) {
+  WAVEFORMATEX format = Stereo16(22050);
+  format.nAvgBytesPerSec = 0;
+  UINT type = 0;
+  EXPECT_EQ(Report(88200, format, TIME_MS, &type), 1000u);
+  WAVEFORMATEX mono8 = {};
+  mono8.wFormatTag = WAVE_FORMAT_PCM;
+  mono8.nChannels = 1;
+  mono8.nSamplesPerSec = 8000;
+  mono8.nBlockAlign = 1;
+  mono8.wBitsPerSample = 8;
+  EXPECT_EQ(Report(4000, mono8, TIME_MS, &type), 500u);
+  EXPECT_EQ(Report(4000, mono8, TIME_SAMPLES, &type), 4000u);
+}
+
+}  // namespace
