@@ -2,6 +2,8 @@
 // Test thread only; depends on the SDL window services.
 #include "tests/platform_sdl/window_fixture.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <stdlib.h>
 
 MessageRecord received = {};
@@ -15,11 +17,34 @@ void Record(MessageRecord& record, HWND window, UINT message, WPARAM wparam, LPA
   }
 }
 
+int PinLibrary(struct dl_phdr_info* info, size_t, void*) {
+  if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+  return 0;
+}
+
+// SDL unloads the GL driver when video stops at exit, and the blocks that
+// Mesa keeps for the whole process would then show in sanitizer builds as
+// leaks of unknown code. One GL context made here loads the driver and its
+// libraries, which then stay loaded to the end.
+void PinGlLibraries() {
+  SDL_Window* window = SDL_CreateWindow("", 0, 0, 8, 8, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (window == nullptr) return;
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  dl_iterate_phdr(PinLibrary, nullptr);
+  if (context != nullptr) SDL_GL_DeleteContext(context);
+  SDL_DestroyWindow(window);
+}
+
 // No display is needed: the tests run on SDL's offscreen video driver unless
 // the environment names another one (the X server run does).
 class HeadlessVideo : public testing::Environment {
  public:
-  void SetUp() override { setenv("SDL_VIDEODRIVER", "offscreen", 0); }
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    if (EnsureVideo()) PinGlLibraries();
+  }
 };
 
 testing::Environment* const headless_video =
@@ -78,3 +103,6 @@ SDL_Window* WindowTest::SdlWindowOf(HWND window) {
   HWND__* record = LiveWindow(window);
   return record != nullptr ? record->sdl_window : nullptr;
 }
+
+// SDL's X11 driver starts D-Bus, which keeps a block of its own to the end.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
