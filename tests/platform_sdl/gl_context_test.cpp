@@ -128,10 +128,15 @@ TEST_P(PixelFormatTest, ContextHasTheAskedDepthBitsAndBuffering) {
   glGetIntegerv(GL_RED_BITS, &red_bits);
   EXPECT_EQ(red_bits, 8);
   // A pixel format other than the default one makes the SDL window anew; it
-  // keeps its size.
+  // keeps its place and size.
+  int x = 0;
+  int y = 0;
   int width = 0;
   int height = 0;
+  SDL_GetWindowPosition(SdlWindowOf(window), &x, &y);
   SDL_GetWindowSize(SdlWindowOf(window), &width, &height);
+  EXPECT_EQ(x, 10);
+  EXPECT_EQ(y, 20);
   EXPECT_EQ(width, 64);
   EXPECT_EQ(height, 48);
 
@@ -183,6 +188,14 @@ TEST_F(GlContextTest, PixelFormatIsSetOnceAndNeededForAContext) {
 
 TEST_F(GlContextTest, MakeCurrentWithNullReleasesTheContext) {
   ASSERT_TRUE(MakeCurrentContext(Descriptor(true, 16)));
+  // Creating or deleting another context leaves the current one current.
+  SDL_GLContext current = SDL_GL_GetCurrentContext();
+  HGLRC second = wglCreateContext(device_context);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(SDL_GL_GetCurrentContext(), current);
+  EXPECT_TRUE(wglDeleteContext(second));
+  EXPECT_EQ(SDL_GL_GetCurrentContext(), current);
+
   EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
   EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
   EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr)) << "releasing when nothing is current";

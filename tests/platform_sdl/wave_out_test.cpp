@@ -148,10 +148,16 @@ struct Ring {
   std::vector<int16_t> samples;
 };
 
+bool SampleIs(const std::vector<int16_t>& recording, size_t frame, int channel, int16_t base,
+              size_t ring_frames) {
+  int in_ring = static_cast<int>(frame % ring_frames);
+  int16_t expected = static_cast<int16_t>(channel == 0 ? base + in_ring : -base - in_ring - 1);
+  return recording[frame * 2 + static_cast<size_t>(channel)] == expected;
+}
+
 bool FrameIs(const std::vector<int16_t>& recording, size_t frame, int16_t base, size_t ring_frames) {
-  size_t in_ring = frame % ring_frames;
-  return recording[frame * 2] == static_cast<int16_t>(base + in_ring) &&
-         recording[frame * 2 + 1] == static_cast<int16_t>(-base - static_cast<int>(in_ring) - 1);
+  return SampleIs(recording, frame, 0, base, ring_frames) &&
+         SampleIs(recording, frame, 1, base, ring_frames);
 }
 
 TEST_F(WaveOutTest, OutputRingCallSequenceOnTheDummyDevice) {
@@ -233,7 +239,12 @@ TEST_F(WaveOutTest, LoopingRingIsPlayedFromFrameZeroWithItsLatestContents) {
     } else if (frame >= second_from) {
       ASSERT_TRUE(second) << "frame " << frame << " after the rewrite";
     } else {
-      ASSERT_TRUE(first || second) << "frame " << frame << " around the rewrite";
+      // The rewrite races the device's copy, so a frame may be half new.
+      for (int channel = 0; channel < 2; ++channel) {
+        ASSERT_TRUE(SampleIs(recording, frame, channel, FIRST, RING_FRAMES) ||
+                    SampleIs(recording, frame, channel, SECOND, RING_FRAMES))
+            << "frame " << frame << " around the rewrite";
+      }
     }
   }
 }
