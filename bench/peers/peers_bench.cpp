@@ -39,7 +39,7 @@ struct Song {
 struct Figure {
   bool measured;
   double seconds;
-  double checksum;  // keeps the output live; printed so runs can be compared
+  double checksum;  // reads the output, so no render can be optimised away
 };
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -159,6 +159,16 @@ void BenchSong(const Song& song) {
   printf("%s (%zu bytes): %.1f sounding voices on average (ours, counted per block; used for every player)\n",
          song.name.c_str(), song.bytes.size(), voices);
   PrintRow("snowfield", ours, voices, ours);
+  // The same renders through the other mixer paths, for their share.
+  const MixerPath best = ActiveMixerPath();
+  const MixerPath others[] = {MIXER_PATH_PORTABLE, MIXER_PATH_REFERENCE};
+  for (MixerPath path : others) {
+    if (path == best || !SelectMixerPath(path)) continue;
+    char label[48];
+    snprintf(label, sizeof(label), "snowfield, %s", MixerPathName(path));
+    PrintRow(label, Fastest(RenderOursCounting, song), voices, ours);
+  }
+  SelectMixerPath(best);
 #if PEERS_OPENMPT
   PrintRow("libopenmpt (linear)", Fastest(RenderOpenmpt, song), voices, ours);
 #else

@@ -3,7 +3,9 @@
 // C library's own entry points, all counting while counting is on.
 #include "tests/allocations/counting_allocator.h"
 
+#include <dlfcn.h>
 #include <errno.h>
+#include <execinfo.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -47,17 +49,43 @@ extern "C" char etext;
 
 namespace {
 
+// An allocation with the GL driver on its call stack is the driver's, even
+// when it goes through a standard-library template that this executable
+// holds a copy of.
+bool DriverOnStack() {
+  static thread_local bool walking = false;
+  if (walking) return true;
+  walking = true;
+  void* frames[48];
+  const int count = backtrace(frames, 48);
+  bool driver = false;
+  for (int i = 0; i < count && !driver; ++i) {
+    Dl_info info;
+    if (dladdr(frames[i], &info) == 0 || info.dli_fname == nullptr) continue;
+    const char* names[] = {"libOSMesa", "libLLVM", "libgallium", "libglapi", "libGLU"};
+    for (const char* name : names) driver = driver || strstr(info.dli_fname, name) != nullptr;
+  }
+  walking = false;
+  return driver;
+}
+
 void CountBy(std::atomic<int64_t>* counter, std::atomic<int64_t>* by_program, const void* caller) {
   if (!counting.load(std::memory_order_relaxed)) return;
   counter->fetch_add(1, std::memory_order_relaxed);
   const char* code = static_cast<const char*>(caller);
-  if (code >= &__executable_start && code < &etext) by_program->fetch_add(1, std::memory_order_relaxed);
+  if (code >= &__executable_start && code < &etext && !DriverOnStack()) {
+    by_program->fetch_add(1, std::memory_order_relaxed);
+  }
 }
+
 }  // namespace
 
 bool CountsCHeap() { return ALLOCATIONS_COUNT_C_HEAP != 0; }
 
 void StartCountingAllocations() {
+  // The first stack walk loads the unwinder, which allocates: do it now.
+  void* frames[4];
+  backtrace(frames, 4);
   global_allocs.store(0);
   news.store(0);
   c_heap_allocs.store(0);

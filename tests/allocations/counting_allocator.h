@@ -11,7 +11,7 @@ struct AllocationCounts {
   int64_t operator_new;
   int64_t c_heap;  // malloc, calloc, realloc, aligned variants
   // The calls above made from this executable's own code (the program's
-  // libraries are linked into it), not from shared libraries such as Mesa.
+  // libraries are linked into it) with no GL driver code on the stack.
   int64_t operator_new_by_program;
   int64_t c_heap_by_program;
 };
