@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 #endif
 
+#include <ostream>
 #include <string>
 
 #include "tests/platform_sdl/window_fixture.h"
@@ -115,6 +116,8 @@ const FormatCase FORMAT_CASES[] = {
     {"Double24", "double buffered, 24 depth bits", true, 24},
     {"Single16", "single buffered, 16 depth bits", false, 16},
 };
+
+void PrintTo(const FormatCase& test_case, std::ostream* out) { *out << test_case.name; }
 
 class PixelFormatTest : public GlContextTest, public testing::WithParamInterface<FormatCase> {};
 
