@@ -121,6 +121,15 @@ bool TakeBoundary(Voice* voice, uint64_t* position) {
 
 void MixVoiceReference(Voice* voice, float* span, int32_t frames) {
   if (voice == nullptr || voice->sample == nullptr || span == nullptr || frames <= 0) return;
+  // A sample without data (the silent sample) has nothing to read: a voice at
+  // its very start ends at its first boundary without reading; any other one
+  // goes idle here.
+  if (voice->sample->data == nullptr && (voice->pos_int != 0 || voice->pos_frac != 0)) {
+    voice->sample = nullptr;
+    voice->pos_int = 0;
+    voice->pos_frac = 0;
+    return;
+  }
   float* cursor = span;
   int32_t frames_left = frames;
   while (frames_left > 0) {

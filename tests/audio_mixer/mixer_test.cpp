@@ -83,6 +83,11 @@ TEST_F(MixerTest, DegenerateVoicesNeitherReadNorHang) {
   std::vector<float> left = MixLeft(16);
   EXPECT_EQ(voices[0].sample, nullptr);
   for (float value : left) EXPECT_EQ(value, 0.0f);
+  // Nor may one that stands anywhere else in it (ASan sees the read).
+  StartSteadyVoice(&voices[0], &silent_sample, 1.0, 255, 255, 5.5);
+  left = MixLeft(16);
+  EXPECT_EQ(voices[0].sample, nullptr);
+  for (float value : left) EXPECT_EQ(value, 0.0f);
 
   TestSample sample;
   MakeTestSample(&sample, std::vector<int16_t>(32, 500), LOOP_FORWARD, 0, 32);

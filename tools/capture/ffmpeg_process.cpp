@@ -19,22 +19,24 @@ extern char** environ;
 bool FfmpegAvailable() {
   const char* path = getenv("PATH");
   if (path == nullptr) return false;
-  std::string dirs = path;
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string candidate = dirs.substr(start, end - start);
-    if (candidate.empty()) candidate = ".";
-    candidate += "/ffmpeg";
+  // Plain buffers: g++ 12 at -O3 misreads string concatenation here as an
+  // overlapping copy.
+  const char* start = path;
+  while (true) {
+    const char* end = strchr(start, ':');
+    size_t length = end == nullptr ? strlen(start) : static_cast<size_t>(end - start);
+    char candidate[4096];
+    int written = length == 0 ? snprintf(candidate, sizeof(candidate), "./ffmpeg")
+                              : snprintf(candidate, sizeof(candidate), "%.*s/ffmpeg",
+                                         static_cast<int>(length), start);
     struct stat info;
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
+    if (written > 0 && static_cast<size_t>(written) < sizeof(candidate) &&
+        stat(candidate, &info) == 0 && S_ISREG(info.st_mode) && access(candidate, X_OK) == 0) {
       return true;
     }
+    if (end == nullptr) return false;
     start = end + 1;
   }
-  return false;
 }
 
 bool FfmpegHasEncoder(const char* name) {
@@ -42,9 +44,12 @@ bool FfmpegHasEncoder(const char* name) {
   if (list == nullptr) return false;
   char line[512];
   bool found = false;
-  const std::string word = std::string(" ") + name + " ";
+  // Formatted into a buffer: g++ 12 at -O3 misreads a string concatenation
+  // here as an overlapping copy.
+  char word[128];
+  snprintf(word, sizeof(word), " %s ", name);
   while (fgets(line, sizeof(line), list) != nullptr) {
-    if (strstr(line, word.c_str()) != nullptr) found = true;
+    if (strstr(line, word) != nullptr) found = true;
   }
   pclose(list);
   return found;
