@@ -50,6 +50,9 @@ uint64_t FramesToBoundary(const Voice* voice) {
   uint64_t scaled = distance >> 8;
   uint64_t frames = scaled / step;
   if (scaled % step != 0) frames += 1;
+  // Closer to the boundary than 24 fraction bits tell: one more frame, so
+  // the voice always moves on.
+  if (frames == 0 && distance != 0) frames = 1;
   return frames;
 }
 
@@ -85,10 +88,14 @@ bool TakeBoundary(Voice* voice, uint64_t* position) {
   int32_t loop_start = sample->loop_start;
   int32_t loop_end = sample->loop_start + sample->loop_length;
   if ((sample->loop_kind & LOOP_FORWARD) != 0 && sample->loop_length > 0) {
+    // Back by whole loops in one step, however far a big step went past the
+    // end; a position that the rounded frame count left just short of the
+    // end is inside the loop already and stays.
     uint32_t index = static_cast<uint32_t>(*position >> 32);
-    do {
-      index -= static_cast<uint32_t>(sample->loop_length);
-    } while (index >= static_cast<uint32_t>(loop_end));
+    if (index >= static_cast<uint32_t>(loop_end)) {
+      index = static_cast<uint32_t>(loop_start) +
+              (index - static_cast<uint32_t>(loop_start)) % static_cast<uint32_t>(sample->loop_length);
+    }
     *position = (static_cast<uint64_t>(index) << 32) | static_cast<uint32_t>(*position);
     return true;
   }
