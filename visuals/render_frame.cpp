@@ -106,6 +106,8 @@ void FollowMusicPosition() {
   ApplyOrderTrigger(t.current_order);
 }
 
+// The ramps' phases are floats and take the single-precision sine, so every
+// ramp value is formed in float like the rest of the frame's clock.
 void StepFade() {
   TimelineState& t = timeline;
   if (!t.fade_on) return;

@@ -96,6 +96,16 @@ TEST_F(DebugOverlayText, ValuesThatFitKeepEveryLineSeventeenWide) {
   EXPECT_EQ(lines[10], Framed(" ord=14.448    "));
 }
 
+// After about 90 minutes of music the single-precision product prints one
+// thousandth above the exact one (5386.937).
+TEST_F(DebugOverlayText, SecondsAreFormedInSinglePrecision) {
+  timeline.music_time_ms = 5386937;
+  timeline.order_duration_ms = 5386937.0f;
+  const std::vector<std::string> lines = OverlayLines();
+  EXPECT_EQ(lines[9], Framed(" timer=5386.938 "));
+  EXPECT_EQ(lines[10], Framed(" ord=5386.938   "));
+}
+
 TEST_F(DebugOverlayText, FiveDigitWidthPushesItsFrameRight) {
   display_width = 12800;
   const std::vector<std::string> lines = OverlayLines();

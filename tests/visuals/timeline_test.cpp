@@ -10,6 +10,7 @@
 
 #include "shell/app_state.h"
 #include "shell/frame_timer.h"
+#include "shell/platform/platform.h"
 #include "tests/support/fake_clock/fake_clock.h"
 #include "tests/support/fake_playback/fake_playback.h"
 #include "tests/visuals/frame_checks.h"
@@ -31,6 +32,16 @@ constexpr int PROBE_X = 600, PROBE_Y = 300;
 void SaveForViewing(const Frame& frame, const char* name) {
   const std::string path = std::string(VISUALS_FRAME_DIR) + "/" + name + ".png";
   EXPECT_TRUE(SaveFrame(frame, path.c_str())) << path;
+}
+
+// Fog is never enabled, but every change of the background goes to it too.
+void ExpectFogColour(float r, float g, float b) {
+  GLfloat fog[4] = {};
+  glGetFloatv(GL_FOG_COLOR, fog);
+  EXPECT_EQ(fog[0], r);
+  EXPECT_EQ(fog[1], g);
+  EXPECT_EQ(fog[2], b);
+  EXPECT_EQ(fog[3], 1.0f);
 }
 
 class Timeline : public ::testing::Test {
@@ -120,6 +131,7 @@ TEST_F(Timeline, OrderZeroTurnsTheBootScreenIntoTheNoiseLook) {
   EXPECT_EQ(timeline.noise_jitter_on, 1);
   EXPECT_EQ(timeline.dark_bands_on, 1);
   EXPECT_EQ(timeline.badge_on, 1);
+  ExpectFogColour(0.0625f, 0.0625f, 0.125f);
   // The zoom's first frame has no angle; the flash starts at full white.
   EXPECT_EQ(timeline.field_of_view, 0.0f);
   EXPECT_EQ(ReadFrame().At(PROBE_X, PROBE_Y), (Rgb{255, 255, 255}));
@@ -214,6 +226,7 @@ TEST_F(Timeline, OrderTwoShowsTheEndTextOnDarkRedWithStillFadingNoise) {
   EXPECT_EQ(timeline.end_text_on, 1);
   EXPECT_EQ(timeline.noise_jitter_on, 0);
   EXPECT_FLOAT_EQ(timeline.noise_gain, 0.025f);
+  ExpectFogColour(0.5f, 0.0f, 0.0f);
   Frame frame = ReadFrame();
   EXPECT_EQ(frame.At(PROBE_X, PROBE_Y), END_BACKGROUND);
   // The end text's first glyph, 'a', centred at (340, 246): its cell's texel
