@@ -14,6 +14,8 @@
 #include "shell/resource_ids.h"
 #include "visuals/render_frame.h"
 
+// The program's one string, kept in the code: no resource lookup is needed
+// for the caption of the opening question and the window's title.
 const char WINDOW_TITLE[] = "Mandrel 2718 - snowfield cracktro";
 
 namespace {

@@ -41,6 +41,11 @@ namespace {
 
 constexpr UINT ERROR_STYLE = MB_ICONEXCLAMATION;
 constexpr float FPS_MIN_START = 32768.0f;
+// The display-mode record is passed in its 148-byte layout, the one without
+// the panning fields; newer Windows headers declare a longer DEVMODEA, of
+// which the system then reads only the first dmSize bytes.
+constexpr WORD DISPLAY_MODE_RECORD_SIZE = 148;
+static_assert(sizeof(DEVMODEA) >= DISPLAY_MODE_RECORD_SIZE);
 
 void ShowCreationError(const char* text, UINT type = ERROR_STYLE) {
   MessageBoxA(nullptr, text, "ERROR", type);
@@ -73,7 +78,7 @@ bool RegisterWindowClass() {
 // mode is in force or the user settles for a window (is_fullscreen cleared).
 bool EnterFullScreenMode() {
   DEVMODEA mode = {};
-  mode.dmSize = sizeof(DEVMODEA);
+  mode.dmSize = DISPLAY_MODE_RECORD_SIZE;
   mode.dmPelsWidth = static_cast<DWORD>(display_width);
   mode.dmPelsHeight = static_cast<DWORD>(display_height);
   mode.dmBitsPerPel = DISPLAY_BITS_PER_PIXEL;

@@ -7,6 +7,10 @@
 FrameTimer* frame_timer = nullptr;
 
 FrameTimer::FrameTimer() {
+  // The memory comes zero-filled, but fields a constructor leaves alone have
+  // no defined value in C++: the results are set to the 0 they read anyway.
+  total_seconds = 0.0f;
+  lap_seconds = 0.0f;
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
   ticks_per_second = frequency.QuadPart;

@@ -56,6 +56,44 @@ TEST_F(AppMainTest, EscapeFrameIsDrawnButNotSwappedAndKeysStillAct) {
   ExpectNothingLeft();
 }
 
+TEST_F(AppMainTest, IdlePassDrawsWhileActiveSwapsUnlessEndingAndAlwaysRunsTheKeys) {
+  struct Case {
+    const char* name;
+    bool minimised;
+    int frame_result;
+    bool escape;
+    int drawn;
+    int swapped;
+    int exit_code;  // the script's own WM_QUIT when the pass did not end the loop
+  };
+  const Case cases[] = {
+      {"frame function ends the loop", false, 0, false, 1, 0, 0},
+      {"frame function and Escape", false, 0, true, 1, 0, 0},
+      {"minimised with Escape", true, 1, true, 0, 0, 0},
+      {"minimised: no frame, so its result cannot end", true, 0, false, 0, 1,
+       static_cast<int>(SCRIPT_EXHAUSTED_EXIT_CODE)},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    ResetFakeWindowPlatform();
+    fake_visuals = FakeVisuals{};
+    fake_visuals.frame_result = row.frame_result;
+    memset(KeyState, 0, sizeof(KeyState));
+    is_active = 1;
+    debug_overlay_on = 0;
+    fake_window.answers = {IDNO};
+    if (row.minimised) ScriptMessage(WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 1));
+    ScriptMessage(WM_KEYDOWN, VK_F1);
+    if (row.escape) ScriptMessage(WM_KEYDOWN, VK_ESCAPE);
+    ScriptIdle();
+    EXPECT_EQ(RunAppMain(), row.exit_code);
+    EXPECT_EQ(fake_visuals.frames_drawn, row.drawn);
+    EXPECT_EQ(fake_window.swap_count, row.swapped);
+    EXPECT_EQ(debug_overlay_on, 1);  // the keys act on the pass that ends the loop too
+    ExpectNothingLeft();
+  }
+}
+
 TEST_F(AppMainTest, LoadsTheEmbeddedSongAndReleasesItAtTheEnd) {
   fake_window.answers = {IDNO};
   bool song_loaded = false;

@@ -17,7 +17,7 @@ int RenderFrame() {
   RecordFakeCall("RenderFrame");
   ++fake_visuals.frames_drawn;
   ++frame_count;
-  return 1;
+  return fake_visuals.frame_result;
 }
 
 void ComputeLayoutMetrics() { RecordFakeCall("ComputeLayoutMetrics"); }

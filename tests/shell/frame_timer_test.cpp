@@ -33,6 +33,22 @@ TEST(FrameTimerTest, LapsAndTotalFollowTheCounter) {
   delete timer;
 }
 
+TEST(FrameTimerTest, CallOverheadComesOffTheLapButNotTheTotal) {
+  SetFakeSeconds(10.0);
+  FrameTimer* timer = CreateFrameTimer();
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(timer->call_overhead, 0.0);  // this counter does not move between readings
+  timer->call_overhead = 1000.0;  // one reading costing a millisecond
+  SetFakeSeconds(10.5);
+  timer->Update();
+  EXPECT_FLOAT_EQ(timer->lap_seconds, 0.499f);
+  EXPECT_FLOAT_EQ(timer->total_seconds, 0.5f);
+  timer->Update();  // at once: the lap comes out below zero
+  EXPECT_FLOAT_EQ(timer->lap_seconds, -0.001f);
+  EXPECT_FLOAT_EQ(timer->total_seconds, 0.5f);
+  delete timer;
+}
+
 TEST(FrameTimerTest, ANewTimerStartsAgainFromZero) {
   SetFakeSeconds(5.0);
   FrameTimer* first = CreateFrameTimer();
