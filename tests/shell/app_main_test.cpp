@@ -3,6 +3,8 @@
 // order, minimising, closing, the exit code and the failed full-screen toggle.
 #include <GL/gl.h>
 
+#include <algorithm>
+
 #include "tests/shell/shell_fixture.h"
 #include "visuals/render_frame.h"
 
@@ -156,6 +158,30 @@ TEST_F(AppMainTest, KeyActionsRunInOrderOncePerKeyDown) {
   EXPECT_EQ(polygon_fill, 0);
   EXPECT_EQ(final_overlay_on, 0);
   for (int key : {VK_SPACE, VK_F1, VK_F2, VK_F3, VK_RETURN}) EXPECT_EQ(KeyState[key], 0) << key;
+}
+
+TEST_F(AppMainTest, ToggleAndBackHidesTheCursorOnlyWhileFullScreenAndRestoresTheMode) {
+  fake_window.answers = {IDNO};
+  std::vector<int> cursor_counts;
+  std::vector<int> restores;
+  fake_window.idle_hook = [&](int pass) {
+    if (pass == 1) return;
+    cursor_counts.push_back(fake_window.cursor_count);
+    restores.push_back(static_cast<int>(
+        std::count(fake_window.calls.begin(), fake_window.calls.end(), "ChangeDisplaySettingsA(NULL)")));
+  };
+  ScriptMessage(WM_KEYDOWN, VK_SPACE);
+  ScriptIdle();
+  ScriptMessage(WM_KEYDOWN, VK_SPACE);
+  ScriptIdle();
+  ScriptMessage(WM_KEYDOWN, VK_ESCAPE);
+  ScriptIdle();
+  EXPECT_EQ(RunAppMain(), 0);
+  EXPECT_EQ(cursor_counts, (std::vector<int>{-1, 0}));
+  EXPECT_EQ(restores, (std::vector<int>{0, 1}));  // only on leaving full screen
+  ASSERT_EQ(fake_window.display_modes.size(), 1u);
+  EXPECT_EQ(is_fullscreen, 0);
+  ExpectNothingLeft();
 }
 
 TEST_F(AppMainTest, OutlinesSurviveNoToggleButTheirFlagDoes) {
