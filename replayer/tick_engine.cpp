@@ -44,6 +44,26 @@ int32_t ClampVolume(int32_t volume) {
   return volume;
 }
 
+// A slide down has only the floor: a volume that a set-volume command left
+// above 64 stays above it while it falls.
+int32_t LowerVolume(int32_t volume, int32_t amount) {
+  int32_t lowered = volume - amount;
+  return lowered < 0 ? 0 : lowered;
+}
+
+// Portamento down and the panning slides have no limit of their own, so a
+// slide repeated for hours would pass the 32-bit range. They stop at
+// SLIDE_LIMIT instead, far beyond what can be heard: a period this high plays
+// at 0 Hz and a panning this far out is sent to the voice as 0 or 255.
+constexpr int32_t SLIDE_LIMIT = 1 << 30;
+
+int32_t SlideWithinLimit(int32_t value, int32_t change) {
+  int64_t moved = static_cast<int64_t>(value) + change;
+  if (moved > SLIDE_LIMIT) return SLIDE_LIMIT;
+  if (moved < -SLIDE_LIMIT) return -SLIDE_LIMIT;
+  return static_cast<int32_t>(moved);
+}
+
 // The order positions that are played: song_length, kept inside the order
 // table so that a header with more than 256 orders cannot index past it.
 int32_t PlayedOrderCount(const Module* module) {
@@ -163,7 +183,7 @@ void ApplyVolumeColumnOtherTick(Channel* channel, uint8_t volume_command) {
   int32_t lo = volume_command & 15;
   switch (volume_command >> 4) {
     case 0x6:
-      channel->volume = ClampVolume(channel->volume - lo);
+      channel->volume = LowerVolume(channel->volume, lo);
       channel->update_flags |= UPDATE_VOLUME;
       break;
     case 0x7:
@@ -176,11 +196,11 @@ void ApplyVolumeColumnOtherTick(Channel* channel, uint8_t volume_command) {
       AdvanceVibratoPosition(channel);
       break;
     case 0xD:
-      channel->panning -= lo;
+      channel->panning = SlideWithinLimit(channel->panning, -lo);
       channel->update_flags |= UPDATE_PANNING;
       break;
     case 0xE:
-      channel->panning += lo;
+      channel->panning = SlideWithinLimit(channel->panning, lo);
       channel->update_flags |= UPDATE_PANNING;
       break;
     case 0xF:
@@ -209,7 +229,7 @@ void ApplyOtherTickEffect(const Module* module, Channel* channel, const PatternC
       channel->update_flags |= UPDATE_FREQUENCY;
       break;
     case EFFECT_PORTA_DOWN:
-      channel->period += 4 * channel->porta_down_speed;
+      channel->period = SlideWithinLimit(channel->period, 4 * channel->porta_down_speed);
       channel->update_flags |= UPDATE_FREQUENCY;
       break;
     case EFFECT_TONE_PORTA:
@@ -220,13 +240,15 @@ void ApplyOtherTickEffect(const Module* module, Channel* channel, const PatternC
       AdvanceVibratoPosition(channel);
       break;
     case EFFECT_VOLUME_SLIDE: {
+      // No slide remembered yet: nothing changes, so no volume update either
+      // (one would recompute the same gains).
       int32_t hi = channel->volume_slide >> 4;
       int32_t lo = channel->volume_slide & 15;
       if (hi != 0) {
         channel->volume = ClampVolume(channel->volume + hi);
         channel->update_flags |= UPDATE_VOLUME;
       } else if (lo != 0) {
-        channel->volume = ClampVolume(channel->volume - lo);
+        channel->volume = LowerVolume(channel->volume, lo);
         channel->update_flags |= UPDATE_VOLUME;
       }
       break;
@@ -263,7 +285,7 @@ void ApplyVolumeCommand(Channel* channel, uint8_t volume_command) {
   switch (volume_command >> 4) {
     case 0x6:
     case 0x8:
-      channel->volume = ClampVolume(channel->volume - lo);
+      channel->volume = LowerVolume(channel->volume, lo);
       channel->update_flags |= UPDATE_VOLUME;
       break;
     case 0x7:
@@ -282,11 +304,11 @@ void ApplyVolumeCommand(Channel* channel, uint8_t volume_command) {
       channel->update_flags |= UPDATE_PANNING;
       break;
     case 0xD:
-      channel->panning -= lo;
+      channel->panning = SlideWithinLimit(channel->panning, -lo);
       channel->update_flags |= UPDATE_PANNING;
       break;
     case 0xE:
-      channel->panning += lo;
+      channel->panning = SlideWithinLimit(channel->panning, lo);
       channel->update_flags |= UPDATE_PANNING;
       break;
     case 0xF:

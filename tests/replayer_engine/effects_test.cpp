@@ -3,6 +3,8 @@
 // Also the instrument and sample lookup.
 #include <gtest/gtest.h>
 
+#include <stdint.h>
+
 #include <string>
 #include <vector>
 
@@ -71,7 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
         Volume("SetVolume50StoresUnclamped80", {{NOTE_C4, 1, 0, FX_SET_VOLUME, 0x50}}, {80, 80, 80, 80}),
         Volume("SlideAfterSetVolumeAbove64ClampsAfterTheChange",
                {{NOTE_C4, 1, 0, FX_SET_VOLUME, 0x50}, {0, 0, 0, FX_VOLUME_SLIDE, 0x10}},
-               {80, 80, 80, 80, 80, 64, 64, 64})),
+               {80, 80, 80, 80, 80, 64, 64, 64}),
+        Volume("SlideDownFromAbove64HasOnlyTheFloor",
+               {{NOTE_C4, 1, 0, FX_SET_VOLUME, 0x50}, {0, 0, 0, FX_VOLUME_SLIDE, 0x03}},
+               {80, 80, 80, 80, 80, 77, 74, 71})),
     CaseName<EffectCase>);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -84,6 +89,9 @@ INSTANTIATE_TEST_SUITE_P(
         Volume("SlideCeiling64", {{NOTE_C4, 1, 0x7F, 0, 0}}, {63, 64, 64, 64}),
         Volume("FineSlideDownOnlyOnTheFirstTick", {{NOTE_C4, 1, 0x82, 0, 0}}, {46, 46, 46, 46}),
         Volume("FineSlideUpOnlyOnTheFirstTick", {{NOTE_C4, 1, 0x93, 0, 0}}, {51, 51, 51, 51}),
+        Volume("SlidesDownFromAbove64HaveOnlyTheFloor",
+               {{NOTE_C4, 1, 0, FX_SET_VOLUME, 0x50}, {0, 0, 0x62, 0, 0}, {0, 0, 0x83, 0, 0}},
+               {80, 80, 80, 80, 78, 76, 74, 72, 69, 69, 69, 69}),
         Volume("ValuesBetweenTheRangesDoNothing", {{NOTE_C4, 1, 0x55, 0, 0}, {0, 0, 0x0F, 0, 0}},
                {48, 48, 48, 48, 48, 48, 48, 48}),
         Panning("SetPanning", {{NOTE_C4, 1, 0xC4, 0, 0}}, {64, 64, 64, 64}),
@@ -116,6 +124,26 @@ INSTANTIATE_TEST_SUITE_P(
               {{NOTE_C4, 1, 0, FX_VIBRATO, 0x8F}, {0, 0, 0, FX_VIBRATO, 0x00}},
               {0, 0, -84, -116, -84, -84, 0, 84})),
     CaseName<EffectCase>);
+
+// Portamento down and the panning slides have no limit, but a slide kept up
+// for hours must not pass the 32-bit range and come back with the other sign.
+TEST(EndlessSlides, StayOnTheirSideOfTheIntegerRange) {
+  TestSong* song = BuildSong(2, 64);
+  CellAt(song, 0, 0, 0) = PatternCell{NOTE_C4, 1, 0xEF, FX_PORTA_DOWN, 0xFF};
+  CellAt(song, 0, 0, 1) = PatternCell{NOTE_C4, 1, 0xDF, 0, 0};
+  StartSong(song);
+  RunTicks(song, 1);
+  channels[0].period = INT32_MAX - 1000;
+  channels[0].panning = INT32_MAX - 10;
+  channels[1].panning = INT32_MIN + 10;
+  RunTicks(song, 3);
+  EXPECT_GT(channels[0].period, 0);
+  EXPECT_EQ(voices[0].frequency, 0);
+  EXPECT_GT(channels[0].panning, 255);
+  EXPECT_EQ(voices[0].panning, 255);
+  EXPECT_LT(channels[1].panning, 0);
+  EXPECT_EQ(voices[1].panning, 0);
+}
 
 struct WaveformCase {
   uint8_t waveform_control;
