@@ -2,7 +2,8 @@
 // ramp's end or the span's end exactly as in the reference mixer; inside a
 // segment the position of every frame follows from its start by one
 // multiplication, which lets the kernels mix several frames at once and lets
-// a silent voice jump to its segment's end. Runs on the mixing loop's thread;
+// a silent voice jump to its segment's end. The loop boundaries are the
+// reference mixer's own functions. Runs on the mixing loop's thread;
 // depends on the Sample record, the ramp values and the kernels.
 #include "audio/mixer_fast.h"
 
@@ -21,11 +22,6 @@
 
 namespace {
 
-// Frames to a boundary are counted with this step when a voice has none:
-// the step of 256 Hz at 44100 Hz.
-constexpr uint64_t ZERO_STEP_SUBSTITUTE = 0x17c6f8c;
-// Boundaries further than this many samples away lie beyond any segment.
-constexpr uint32_t BOUNDARY_HORIZON = 0x1000000;
 constexpr uint32_t NEGATIVE_ZERO_BITS = 0x80000000u;
 constexpr uint32_t MAGNITUDE_BITS = 0x7fffffffu;
 constexpr uint32_t INFINITY_BITS = 0x7f800000u;
@@ -61,67 +57,7 @@ void StorePosition(Voice* voice, uint64_t position) {
   voice->pos_frac = static_cast<uint32_t>(position);
 }
 
-// Frames until the position reaches the loop boundary in the current
-// direction, or UINT64_MAX when the boundary is too far to matter.
-uint64_t FramesToBoundary(const Voice* voice) {
-  const Sample* sample = voice->sample;
-  const uint64_t position = Position(voice);
-  uint64_t distance;
-  if (voice->direction == DIRECTION_FORWARD) {
-    int32_t boundary = sample->loop_start + sample->loop_length;
-    // A voice started beyond its loop plays on to the end of the sample.
-    if (static_cast<int32_t>(voice->pos_int) > boundary) boundary = static_cast<int32_t>(sample->length);
-    distance = (static_cast<uint64_t>(static_cast<uint32_t>(boundary)) << 32) - position;
-  } else {
-    distance = position - (static_cast<uint64_t>(static_cast<uint32_t>(sample->loop_start)) << 32);
-  }
-  if (static_cast<uint32_t>(distance >> 32) >= BOUNDARY_HORIZON) return UINT64_MAX;
-  // Both sides keep 24 fraction bits, so one division serves the segment.
-  uint64_t step = ((static_cast<uint64_t>(voice->step_int) << 32) | voice->step_frac) >> 8;
-  if (step == 0) step = ZERO_STEP_SUBSTITUTE >> 8;
-  const uint64_t scaled = distance >> 8;
-  uint64_t frames = scaled / step;
-  if (scaled % step != 0) frames += 1;
-  return frames;
-}
-
 int32_t GainToCurrent(double gain) { return static_cast<int32_t>(nearbyint(gain * 255.0 * 256.0)); }
-
-// Wraps, reflects or ends the voice at its boundary. False when it went idle.
-bool TakeBoundary(Voice* voice, uint64_t* position) {
-  const Sample* sample = voice->sample;
-  const int32_t loop_start = sample->loop_start;
-  const int32_t loop_end = sample->loop_start + sample->loop_length;
-  if ((sample->loop_kind & LOOP_FORWARD) != 0 && sample->loop_length > 0) {
-    uint32_t index = static_cast<uint32_t>(*position >> 32);
-    do {
-      index -= static_cast<uint32_t>(sample->loop_length);
-    } while (index >= static_cast<uint32_t>(loop_end));
-    *position = (static_cast<uint64_t>(index) << 32) | static_cast<uint32_t>(*position);
-    return true;
-  }
-  if ((sample->loop_kind & LOOP_PINGPONG) != 0 && sample->loop_length > 0) {
-    // Reflect one 2^-32 short of the mirror image until inside the loop.
-    const uint64_t start = static_cast<uint64_t>(static_cast<uint32_t>(loop_start)) << 32;
-    const uint64_t end = static_cast<uint64_t>(static_cast<uint32_t>(loop_end)) << 32;
-    for (;;) {
-      if (voice->direction == DIRECTION_FORWARD) {
-        *position = 2 * end - *position - 1;
-        voice->direction = DIRECTION_BACKWARD;
-        if (static_cast<int32_t>(*position >> 32) < loop_start) continue;
-      } else {
-        *position = 2 * start - *position - 1;
-        voice->direction = DIRECTION_FORWARD;
-        if (static_cast<int32_t>(*position >> 32) >= loop_end) continue;
-      }
-      return true;
-    }
-  }
-  voice->pos_int = 0;
-  voice->pos_frac = 0;
-  voice->sample = nullptr;
-  return false;
-}
 
 // The position after `frames` frames from `position`: each frame clears the
 // lowest fraction bit and adds the step, all modulo 2^64.

@@ -27,8 +27,8 @@ void StorePosition(Voice* voice, uint64_t position) {
   voice->pos_frac = static_cast<uint32_t>(position);
 }
 
-// Frames until the position reaches the loop boundary in the current
-// direction, or UINT64_MAX when the boundary is too far to matter.
+}  // namespace
+
 uint64_t FramesToBoundary(const Voice* voice) {
   const Sample* sample = voice->sample;
   uint64_t position = Position(voice);
@@ -56,6 +56,8 @@ uint64_t FramesToBoundary(const Voice* voice) {
   return frames;
 }
 
+namespace {
+
 // Rounds a running gain (1.0 = gain 255) back to the gain × 256 scale.
 int32_t GainToCurrent(double gain) { return static_cast<int32_t>(nearbyint(gain * 255.0 * 256.0)); }
 
@@ -81,8 +83,8 @@ inline void MixFrame(const int16_t* data, uint64_t* position, uint64_t step, flo
   *position = (*position & ~static_cast<uint64_t>(1)) + step;
 }
 
-// The voice has reached its boundary: wraps, reflects or ends it.
-// Returns false when the voice has gone idle.
+}  // namespace
+
 bool TakeBoundary(Voice* voice, uint64_t* position) {
   const Sample* sample = voice->sample;
   int32_t loop_start = sample->loop_start;
@@ -112,6 +114,10 @@ bool TakeBoundary(Voice* voice, uint64_t* position) {
       } else {
         *position = 2 * start - *position - 1;
         voice->direction = DIRECTION_FORWARD;
+        // Turning at the start itself (or a hair above it, where the frame
+        // count stopped short) lands one 2^-32 below it; with the loop at
+        // frame 0 that is before the data, so it turns at frame 0 instead.
+        if (static_cast<int32_t>(*position >> 32) < 0) *position = start;
         if (static_cast<int32_t>(*position >> 32) >= loop_end) continue;
       }
       return true;
@@ -123,8 +129,6 @@ bool TakeBoundary(Voice* voice, uint64_t* position) {
   voice->sample = nullptr;
   return false;
 }
-
-}  // namespace
 
 void MixVoiceReference(Voice* voice, float* span, int32_t frames) {
   if (voice == nullptr || voice->sample == nullptr || span == nullptr || frames <= 0) return;

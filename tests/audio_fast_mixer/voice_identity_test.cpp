@@ -78,6 +78,12 @@ const VoiceCase CASES[] = {
     {"zero step", LOOP_FORWARD, 0, 1000, 0.0, 5.5, 1, 128, 128, 128 * 256, 128 * 256, 0, false},
     {"step below 2^-24", LOOP_FORWARD, 0, 1000, 1e-8, 5.5, 1, 128, 0, 0, 0, 0, false},
     {"silent_sample note", LOOP_NONE, 0, 0, 1.0, 0.0, 1, 255, 255, 0, 0, 0, true},
+    // Closer to the boundary than the 24-bit frame count tells, with the loop
+    // at frame 0: the wrap must not go round, nor the reflection before the data.
+    {"a hair short of a forward loop end", LOOP_FORWARD, 0, 900, 1.0, 900.0 - 255.0 / 4294967296.0, 1, 150, 70,
+     150 * 256, 70 * 256, 0, false},
+    {"a hair above a ping-pong start", LOOP_PINGPONG, 0, 700, 5.13, 68.0 / 4294967296.0, 2, 90, 200, 90 * 256,
+     200 * 256, 0, false},
 };
 
 // Earlier voices' sums, plus the floats that adding 0 × y changes: -0, NaNs.

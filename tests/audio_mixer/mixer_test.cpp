@@ -214,6 +214,38 @@ TEST_F(MixerTest, PingPongReflectsAtBothEnds) {
   }
 }
 
+TEST_F(MixerTest, PingPongTurningAtFrameZeroStaysInsideTheData) {
+  // Loop over frames 0..3. A backward voice that reaches frame 0 itself, or
+  // stops a hair above it where the 24-bit frame count rounds, would reflect
+  // to one 2^-32 before the data and read there; it turns at frame 0.
+  struct Case {
+    const char* name;
+    uint64_t start;  // 32.32, moving backward
+    std::vector<float> mixed;
+    uint64_t position;  // afterwards
+    int32_t direction_after;
+  } cases[] = {
+      {"lands on frame 0", Fixed(2.0), {200, 100, 0, 100}, Fixed(2.0), DIRECTION_FORWARD},
+      {"stops a hair above frame 0", Fixed(2.0) + 100, {200, 100, 0, 100}, Fixed(2.0), DIRECTION_FORWARD},
+      // Turns at once, then plays up to the loop end and turns there.
+      {"starts on frame 0", 0, {0, 100, 200, 300}, Fixed(4.0) - 1, DIRECTION_BACKWARD},
+  };
+  for (const Case& c : cases) {
+    TestSample sample;
+    MakeTestSample(&sample, IndexRamp(8), LOOP_PINGPONG, 0, 4);
+    StartSteadyVoice(&voices[0], &sample.sample, 1.0, 255, 0);
+    voices[0].direction = DIRECTION_BACKWARD;
+    voices[0].pos_int = static_cast<uint32_t>(c.start >> 32);
+    voices[0].pos_frac = static_cast<uint32_t>(c.start);
+    std::vector<float> left = MixLeft(4);
+    for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(left[i], c.mixed[i], 0.001f) << c.name << " frame " << i;
+    uint64_t position = (static_cast<uint64_t>(voices[0].pos_int) << 32) | voices[0].pos_frac;
+    EXPECT_EQ(position, c.position) << c.name;
+    EXPECT_EQ(voices[0].direction, c.direction_after) << c.name;
+    EXPECT_EQ(voices[0].sample, &sample.sample) << c.name;
+  }
+}
+
 TEST_F(MixerTest, PingPongReturnHalfReadsBackwards) {
   TestSample sample;
   MakeTestSample(&sample, IndexRamp(8), LOOP_PINGPONG, 2, 4);
