@@ -19,7 +19,8 @@ void SetTempo(Module* module, int32_t bpm) {
     module->samples_per_tick = 0;
     return;
   }
-  // f is rounded to a float; the rest is worked out in double from it.
+  // Only f is rounded to a float; the rest is worked out in double from it,
+  // not rounded to single precision again (49 BPM gives 2249 frames, not 2250).
   float f = static_cast<float>(bpm * 2.0 / 5.0);
   double frames = output_rate * (1000.0 / static_cast<double>(f)) / 1000.0;
   module->samples_per_tick = static_cast<int32_t>(frames);

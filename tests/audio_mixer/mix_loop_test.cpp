@@ -90,6 +90,19 @@ TEST_F(MixLoopTest, DerivedValuesAndTempoFollowTheOutputRate) {
   }
 }
 
+TEST_F(MixLoopTest, TempoRoundsOnlyTheBeatRateToAFloat) {
+  // Where single precision after f, or the exact output_rate × 2.5 / bpm,
+  // would give another frame count.
+  struct Case {
+    int32_t bpm, frames;
+  } cases[] = {{32, 3445}, {35, 3150}, {49, 2249}, {98, 1124}, {225, 490}, {255, 432}};
+  ResetPlayback(&module);
+  for (const Case& c : cases) {
+    SetTempo(&module, c.bpm);
+    EXPECT_EQ(module.samples_per_tick, c.frames) << c.bpm;
+  }
+}
+
 TEST_F(MixLoopTest, ResetClearsThePlaybackStateAndBindsChannelsToVoices) {
   memset(voices, 0x5a, sizeof(voices));
   memset(channels, 0x5a, sizeof(channels));
