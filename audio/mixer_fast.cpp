@@ -57,8 +57,6 @@ void StorePosition(Voice* voice, uint64_t position) {
   voice->pos_frac = static_cast<uint32_t>(position);
 }
 
-int32_t GainToCurrent(double gain) { return static_cast<int32_t>(nearbyint(gain * 255.0 * 256.0)); }
-
 // The position after `frames` frames from `position`: each frame clears the
 // lowest fraction bit and adds the step, all modulo 2^64.
 uint64_t AdvancePosition(uint64_t position, uint64_t step, int32_t frames) {
@@ -138,36 +136,7 @@ void MixVoiceFast(Voice* voice, float* span, int32_t frames, bool may_skip_silen
     }
     const int32_t unramped_n = n;
 
-    // Ramp decision: go on with the ramp under way while its targets stand,
-    // otherwise start a new one from the current gains for each side that moves.
-    int32_t ramp_count = 0;
-    float delta_left = 0.0f;
-    float delta_right = 0.0f;
-    if (voice->ramp_remaining != 0 && voice->volume_left == voice->ramp_target_left &&
-        voice->volume_right == voice->ramp_target_right) {
-      ramp_count = voice->ramp_remaining;
-      delta_left = voice->ramp_delta_left;
-      delta_right = voice->ramp_delta_right;
-    } else {
-      voice->ramp_target_left = voice->volume_left;
-      int32_t d = voice->volume_left - (voice->current_left >> 8);
-      if (d != 0) {
-        delta_left = static_cast<float>(static_cast<double>(d) * GAIN_SCALE * ramp_step);
-        ramp_count = ramp_length;
-      }
-      voice->ramp_delta_left = delta_left;
-      voice->ramp_target_right = voice->volume_right;
-      d = voice->volume_right - (voice->current_right >> 8);
-      if (d != 0) {
-        delta_right = static_cast<float>(static_cast<double>(d) * GAIN_SCALE * ramp_step);
-        ramp_count = ramp_length;
-      }
-      voice->ramp_delta_right = delta_right;
-    }
-    if (ramp_count > 0) {
-      voice->ramp_remaining = ramp_count;
-      if (n > ramp_count) n = ramp_count;
-    }
+    const SegmentRamp ramp = StartSegmentRamp(voice, &n);
 
     uint64_t step = (static_cast<uint64_t>(voice->step_int) << 32) | voice->step_frac;
     if (voice->direction != DIRECTION_FORWARD) step = ~step + 1;
@@ -177,7 +146,7 @@ void MixVoiceFast(Voice* voice, float* span, int32_t frames, bool may_skip_silen
     const double running_left = static_cast<float>(voice->current_left) * (1.0f / 256.0f) * GAIN_SCALE;
     const double running_right = static_cast<float>(voice->current_right) * (1.0f / 256.0f) * GAIN_SCALE;
 
-    if (ramp_count <= 0) {
+    if (ramp.frames <= 0) {
       // At both gains +0 every frame adds ±0, which the caller has made sure
       // changes no float of the span.
       const bool silent = may_skip_silence && voice->volume_left == 0 && voice->volume_right == 0 &&
@@ -195,32 +164,18 @@ void MixVoiceFast(Voice* voice, float* span, int32_t frames, bool may_skip_silen
     } else {
       double gain_left = running_left;
       double gain_right = running_right;
-      if (n > 0) kernels->ramp(data, start, advance, n, &gain_left, &gain_right, delta_left, delta_right, cursor);
-      voice->current_left = GainToCurrent(gain_left);
-      voice->current_right = GainToCurrent(gain_right);
-      voice->ramp_remaining = ramp_count - n;
-      if (voice->ramp_remaining == 0) {
-        // Land exactly on the targets, whatever the float steps added up to.
-        voice->ramp_delta_left = 0.0f;
-        voice->ramp_delta_right = 0.0f;
-        voice->current_left = voice->volume_left * 256;
-        voice->current_right = voice->volume_right * 256;
-        if (n != unramped_n) {
-          StorePosition(voice, AdvancePosition(Position(voice), step, n));
-          cursor += 2 * n;
-          frames_left -= n;
-          continue;
-        }
+      if (n > 0) {
+        kernels->ramp(data, start, advance, n, &gain_left, &gain_right, ramp.delta_left, ramp.delta_right, cursor);
+      }
+      if (EndSegmentRamp(voice, ramp, n, gain_left, gain_right) && n != unramped_n) {
+        StorePosition(voice, AdvancePosition(Position(voice), step, n));
+        cursor += 2 * n;
+        frames_left -= n;
+        continue;
       }
     }
 
-    uint64_t position = AdvancePosition(Position(voice), step, n);
-    if (!at_boundary) {
-      StorePosition(voice, position);
-      return;
-    }
-    if (!TakeBoundary(voice, &position)) return;
-    StorePosition(voice, position);
+    if (!EndSegment(voice, AdvancePosition(Position(voice), step, n), at_boundary)) return;
     cursor += 2 * n;
     frames_left -= n;
   }

@@ -130,6 +130,55 @@ bool TakeBoundary(Voice* voice, uint64_t* position) {
   return false;
 }
 
+SegmentRamp StartSegmentRamp(Voice* voice, int32_t* frames) {
+  SegmentRamp ramp = {0, 0.0f, 0.0f};
+  if (voice->ramp_remaining != 0 && voice->volume_left == voice->ramp_target_left &&
+      voice->volume_right == voice->ramp_target_right) {
+    ramp.frames = voice->ramp_remaining;
+    ramp.delta_left = voice->ramp_delta_left;
+    ramp.delta_right = voice->ramp_delta_right;
+  } else {
+    voice->ramp_target_left = voice->volume_left;
+    int32_t d = voice->volume_left - (voice->current_left >> 8);
+    if (d != 0) {
+      ramp.delta_left = static_cast<float>(static_cast<double>(d) * GAIN_SCALE * ramp_step);
+      ramp.frames = ramp_length;
+    }
+    voice->ramp_delta_left = ramp.delta_left;
+    voice->ramp_target_right = voice->volume_right;
+    d = voice->volume_right - (voice->current_right >> 8);
+    if (d != 0) {
+      ramp.delta_right = static_cast<float>(static_cast<double>(d) * GAIN_SCALE * ramp_step);
+      ramp.frames = ramp_length;
+    }
+    voice->ramp_delta_right = ramp.delta_right;
+  }
+  if (ramp.frames > 0) {
+    voice->ramp_remaining = ramp.frames;
+    if (*frames > ramp.frames) *frames = ramp.frames;
+  }
+  return ramp;
+}
+
+bool EndSegmentRamp(Voice* voice, const SegmentRamp& ramp, int32_t frames, double gain_left, double gain_right) {
+  voice->current_left = GainToCurrent(gain_left);
+  voice->current_right = GainToCurrent(gain_right);
+  voice->ramp_remaining = ramp.frames - frames;
+  if (voice->ramp_remaining != 0) return false;
+  // Land exactly on the targets, whatever the float steps added up to.
+  voice->ramp_delta_left = 0.0f;
+  voice->ramp_delta_right = 0.0f;
+  voice->current_left = voice->volume_left * 256;
+  voice->current_right = voice->volume_right * 256;
+  return true;
+}
+
+bool EndSegment(Voice* voice, uint64_t position, bool at_boundary) {
+  if (at_boundary && !TakeBoundary(voice, &position)) return false;
+  StorePosition(voice, position);
+  return at_boundary;
+}
+
 void MixVoiceReference(Voice* voice, float* span, int32_t frames) {
   if (voice == nullptr || voice->sample == nullptr || span == nullptr || frames <= 0) return;
   // A sample without data (the silent sample) has nothing to read: a voice at
@@ -153,36 +202,7 @@ void MixVoiceReference(Voice* voice, float* span, int32_t frames) {
     }
     const int32_t unramped_n = n;
 
-    // Ramp decision: go on with the ramp under way while its targets stand,
-    // otherwise start a new one from the current gains for each side that moves.
-    int32_t ramp_count = 0;
-    float delta_left = 0.0f;
-    float delta_right = 0.0f;
-    if (voice->ramp_remaining != 0 && voice->volume_left == voice->ramp_target_left &&
-        voice->volume_right == voice->ramp_target_right) {
-      ramp_count = voice->ramp_remaining;
-      delta_left = voice->ramp_delta_left;
-      delta_right = voice->ramp_delta_right;
-    } else {
-      voice->ramp_target_left = voice->volume_left;
-      int32_t d = voice->volume_left - (voice->current_left >> 8);
-      if (d != 0) {
-        delta_left = static_cast<float>(static_cast<double>(d) * GAIN_SCALE * ramp_step);
-        ramp_count = ramp_length;
-      }
-      voice->ramp_delta_left = delta_left;
-      voice->ramp_target_right = voice->volume_right;
-      d = voice->volume_right - (voice->current_right >> 8);
-      if (d != 0) {
-        delta_right = static_cast<float>(static_cast<double>(d) * GAIN_SCALE * ramp_step);
-        ramp_count = ramp_length;
-      }
-      voice->ramp_delta_right = delta_right;
-    }
-    if (ramp_count > 0) {
-      voice->ramp_remaining = ramp_count;
-      if (n > ramp_count) n = ramp_count;
-    }
+    const SegmentRamp ramp = StartSegmentRamp(voice, &n);
 
     const float steady_left = static_cast<float>(voice->volume_left) * GAIN_SCALE;
     const float steady_right = static_cast<float>(voice->volume_right) * GAIN_SCALE;
@@ -196,7 +216,7 @@ void MixVoiceReference(Voice* voice, float* span, int32_t frames) {
 
     SegmentGains gains = {running_left, running_right, 0.0, 0.0};
     float* frame = cursor;
-    if (ramp_count == 0) {
+    if (ramp.frames == 0) {
       for (int32_t pair = 0; pair < n / 2; ++pair) {
         MixFrame(data, &position, step, frame, steady_left, steady_right);
         MixFrame(data, &position, step, frame + 2, steady_left, steady_right);
@@ -204,38 +224,23 @@ void MixVoiceReference(Voice* voice, float* span, int32_t frames) {
       }
       if ((n & 1) != 0) MixFrame(data, &position, step, frame, gains.left, gains.right);
     } else {
-      gains.delta_left = delta_left;
-      gains.delta_right = delta_right;
+      gains.delta_left = ramp.delta_left;
+      gains.delta_right = ramp.delta_right;
       for (int32_t i = 0; i < n; ++i) {
         MixFrame(data, &position, step, frame, gains.left, gains.right);
         gains.left += gains.delta_left;
         gains.right += gains.delta_right;
         frame += 2;
       }
-      voice->current_left = GainToCurrent(gains.left);
-      voice->current_right = GainToCurrent(gains.right);
-      voice->ramp_remaining = ramp_count - n;
-      if (voice->ramp_remaining == 0) {
-        // Land exactly on the targets, whatever the float steps added up to.
-        voice->ramp_delta_left = 0.0f;
-        voice->ramp_delta_right = 0.0f;
-        voice->current_left = voice->volume_left * 256;
-        voice->current_right = voice->volume_right * 256;
-        if (n != unramped_n) {
-          StorePosition(voice, position);
-          cursor += 2 * n;
-          frames_left -= n;
-          continue;
-        }
+      if (EndSegmentRamp(voice, ramp, n, gains.left, gains.right) && n != unramped_n) {
+        StorePosition(voice, position);
+        cursor += 2 * n;
+        frames_left -= n;
+        continue;
       }
     }
 
-    if (!at_boundary) {
-      StorePosition(voice, position);
-      return;
-    }
-    if (!TakeBoundary(voice, &position)) return;
-    StorePosition(voice, position);
+    if (!EndSegment(voice, position, at_boundary)) return;
     cursor += 2 * n;
     frames_left -= n;
   }
