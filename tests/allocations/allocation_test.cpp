@@ -27,6 +27,12 @@
 #include "visuals/render_frame.h"
 #include "visuals/render_setup.h"
 
+// Mesa keeps blocks of its own until the process ends; leak reports on them
+// say nothing about the program.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libOSMesa.so\nleak:libgallium\nleak:libLLVM\nleak:libglapi.so\n";
+}
+
 namespace {
 
 constexpr int BLOCKS_PER_STEP = 7;  // the thread refills several blocks per poll
