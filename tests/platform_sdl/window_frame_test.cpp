@@ -3,7 +3,7 @@
 // Test thread; the window case runs on SDL's offscreen video driver.
 #include <gtest/gtest.h>
 
-#include "shell/platform/sdl/window_frame.h"
+#include "shell/platform/core/window_frame.h"
 #include "tests/platform_sdl/window_fixture.h"
 
 namespace {

@@ -1,13 +1,15 @@
 // Window classes and windows, the screen's metrics and the display mode of
 // the capture: everything succeeds as on a desktop of the chosen size, and a
-// window's client area is what it would be on Windows with the classic frame.
-// Main thread only; depends on the capture run for the screen size.
+// window's client area is what it would be on Windows with the classic frame
+// (window_frame.h, also AdjustWindowRectEx). Main thread only; depends on the
+// capture run for the screen size.
 #include "tools/capture/capture_windows.h"
 
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
 
+#include "shell/platform/core/window_frame.h"
 #include "tools/capture/capture_run.h"
 
 namespace {
@@ -15,34 +17,11 @@ namespace {
 constexpr int MAX_CLASSES = 4;
 constexpr int MAX_WINDOWS = 4;
 
-// The classic Windows frame at 96 dpi, so that a client area comes out of
-// AdjustWindowRectEx and CreateWindowExA the size it was asked to be.
-constexpr int BORDER_SIZE = 1;
-constexpr int FIXED_FRAME_SIZE = 3;
-constexpr int SIZING_FRAME_SIZE = 4;
-constexpr int CAPTION_HEIGHT = 19;
-constexpr int CLIENT_EDGE_SIZE = 2;
-
 CaptureWindowClass classes[MAX_CLASSES] = {};
 HWND__ windows[MAX_WINDOWS] = {};
 HDC__ device_contexts[MAX_WINDOWS] = {};
 HWND current_window = nullptr;
 int cursor_count = 0;
-
-RECT FrameInsets(DWORD style, DWORD ex_style) {
-  int edge = 0;
-  if ((style & WS_THICKFRAME) != 0) {
-    edge = SIZING_FRAME_SIZE;
-  } else if ((style & WS_DLGFRAME) != 0) {
-    edge = FIXED_FRAME_SIZE;
-  } else if ((style & WS_BORDER) != 0) {
-    edge = BORDER_SIZE;
-  }
-  if ((ex_style & WS_EX_CLIENTEDGE) != 0) edge += CLIENT_EDGE_SIZE;
-  RECT insets = {edge, edge, edge, edge};
-  if ((style & WS_CAPTION) == WS_CAPTION) insets.top += CAPTION_HEIGHT;
-  return insets;
-}
 
 CaptureWindowClass* FindClass(LPCSTR name) {
   if (name == nullptr) return nullptr;
@@ -124,16 +103,6 @@ BOOL UnregisterClassA(LPCSTR class_name, HINSTANCE) {
     if (window.in_use && window.window_class == record) return FALSE;
   }
   *record = CaptureWindowClass{};
-  return TRUE;
-}
-
-BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL, DWORD ex_style) {
-  if (rect == nullptr) return FALSE;
-  RECT insets = FrameInsets(style, ex_style);
-  rect->left -= insets.left;
-  rect->top -= insets.top;
-  rect->right += insets.right;
-  rect->bottom += insets.bottom;
   return TRUE;
 }
 

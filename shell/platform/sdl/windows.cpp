@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "shell/platform/sdl/sdl_video.h"
-#include "shell/platform/sdl/window_frame.h"
+#include "shell/platform/core/window_frame.h"
 
 #if __has_include("shell/platform/resources/icon_image.h")
 #include "shell/platform/resources/icon_image.h"

@@ -1,5 +1,6 @@
-// AdjustWindowRectEx over the frame sizes of window_frame.h. Any thread.
-#include "shell/platform/sdl/window_frame.h"
+// AdjustWindowRectEx over the frame sizes of window_frame.h, for the SDL
+// platform and the capture alike (it needs no SDL). Any thread.
+#include "shell/platform/core/window_frame.h"
 
 RECT FrameInsets(DWORD style, DWORD ex_style) {
   int edge = 0;

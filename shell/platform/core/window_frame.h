@@ -1,6 +1,6 @@
-// The frame that a window's styles put around its client area. The SDL window
-// is the client area alone, so CreateWindowExA takes these insets off the
-// outer rectangle it is given. Any thread; no state.
+// The frame that a window's styles put around its client area. The SDL and
+// capture windows are the client area alone, so their CreateWindowExA takes
+// these insets off the outer rectangle it is given. Any thread; no state.
 #pragma once
 
 #include "shell/platform/platform.h"
