@@ -20,7 +20,7 @@
 #include "tests/support/fake_clock/fake_clock.h"
 #include "tests/support/fake_wave_out/fake_wave_out.h"
 #include "tests/support/mixer_songs/mixer_songs.h"
-#include "tools/song_stats/song_file.h"
+#include "tools/xm_bytes/xm_bytes.h"
 #include "visuals/layout.h"
 #include "visuals/render_frame.h"
 #include "visuals/render_setup.h"

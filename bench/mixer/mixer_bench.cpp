@@ -14,8 +14,7 @@
 #include "audio/output_settings.h"
 #include "audio/voice.h"
 #include "replayer/module.h"
-#include "replayer/stream_handle.h"
-#include "replayer/xm_loader.h"
+#include "tools/xm_bytes/xm_bytes.h"
 #include "tools/xm_writer/xm_writer.h"
 
 #if MIXER_BENCH_OPENMPT
@@ -132,38 +131,6 @@ std::vector<uint8_t> BuildSong() {
   return WriteXm(song);
 }
 
-struct ByteStream {
-  const std::vector<uint8_t>* bytes;
-  int32_t position;
-};
-const std::vector<uint8_t>* song_bytes = nullptr;
-ByteStream song_stream;
-
-void* OpenSong(const char*) {
-  song_stream = {song_bytes, 0};
-  return &song_stream;
-}
-void CloseSong(void*) {}
-int32_t ReadSong(void* destination, int32_t count, void* handle) {
-  ByteStream* stream = static_cast<ByteStream*>(handle);
-  int32_t left = static_cast<int32_t>(stream->bytes->size()) - stream->position;
-  if (count > left) count = left;
-  if (count <= 0) return 0;
-  memcpy(destination, stream->bytes->data() + stream->position, static_cast<size_t>(count));
-  stream->position += count;
-  return count;
-}
-void SeekSong(void* handle, int32_t offset, uint8_t origin) {
-  ByteStream* stream = static_cast<ByteStream*>(handle);
-  int32_t base = origin == SEEK_FROM_START ? 0 : origin == SEEK_FROM_CURRENT ? stream->position
-                                                                          : static_cast<int32_t>(stream->bytes->size());
-  int32_t target = base + offset;
-  if (target < 0) target = 0;
-  if (target > static_cast<int32_t>(stream->bytes->size())) target = static_cast<int32_t>(stream->bytes->size());
-  stream->position = target;
-}
-int32_t TellSong(void* handle) { return static_cast<ByteStream*>(handle)->position; }
-
 const int32_t RENDER_FRAMES = static_cast<int32_t>(RENDER_SECONDS * SAMPLE_RATE);
 
 void Report(const char* who, double seconds, double peak) {
@@ -172,9 +139,7 @@ void Report(const char* who, double seconds, double peak) {
 }
 
 void BenchOurs(const std::vector<uint8_t>& bytes) {
-  song_bytes = &bytes;
-  RegisterStreamCallbacks(OpenSong, CloseSong, ReadSong, SeekSong, TellSong);
-  Module* module = LoadModule("song", nullptr);
+  Module* module = LoadModuleFromBytes(bytes);
   if (module == nullptr) {
     printf("snowfield: the song did not load\n");
     return;

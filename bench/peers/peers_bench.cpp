@@ -15,7 +15,7 @@
 #include "audio/voice.h"
 #include "replayer/module.h"
 #include "tests/support/mixer_songs/mixer_songs.h"
-#include "tools/song_stats/song_file.h"
+#include "tools/xm_bytes/xm_bytes.h"
 
 #if PEERS_OPENMPT
 #include <libopenmpt/libopenmpt.h>

@@ -13,7 +13,7 @@
 #include "replayer/module.h"
 #include "tests/audio_fast_mixer/mixer_paths.h"
 #include "tests/support/mixer_songs/mixer_songs.h"
-#include "tools/song_stats/song_file.h"
+#include "tools/xm_bytes/xm_bytes.h"
 
 namespace {
 

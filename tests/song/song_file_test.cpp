@@ -10,7 +10,7 @@
 
 #include "audio/offline_render.h"
 #include "replayer/module.h"
-#include "tools/song_stats/song_file.h"
+#include "tools/xm_bytes/xm_bytes.h"
 
 namespace {
 

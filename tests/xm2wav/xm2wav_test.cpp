@@ -16,8 +16,7 @@
 
 #include "audio/offline_render.h"
 #include "replayer/module.h"
-#include "replayer/stream_handle.h"
-#include "replayer/xm_loader.h"
+#include "tools/xm_bytes/xm_bytes.h"
 #include "tools/xm_writer/xm_writer.h"
 
 namespace {
@@ -216,38 +215,13 @@ TEST_F(Xm2Wav, SecondsGiveThatLength) {
   EXPECT_EQ(66150u * 2, ReadWav(PathOf("long.wav")).samples.size());
 }
 
-// The byte stream of the comparison below.
-std::vector<uint8_t> compared_song;
-int64_t compared_position = 0;
-void* OpenCompared(const char*) {
-  compared_position = 0;
-  return &compared_song;
-}
-void CloseCompared(void*) {}
-int32_t ReadCompared(void* destination, int32_t count, void*) {
-  int64_t n = static_cast<int64_t>(compared_song.size()) - compared_position;
-  if (count < n) n = count;
-  if (n <= 0) return 0;
-  memcpy(destination, compared_song.data() + compared_position, static_cast<size_t>(n));
-  compared_position += n;
-  return static_cast<int32_t>(n);
-}
-void SeekCompared(void*, int32_t offset, uint8_t origin) {
-  const int64_t size = static_cast<int64_t>(compared_song.size());
-  int64_t position = origin == SEEK_FROM_START ? offset : compared_position + offset;
-  if (origin == SEEK_FROM_END) position = size + offset;
-  compared_position = position < 0 ? 0 : (position > size ? size : position);
-}
-int32_t TellCompared(void*) { return static_cast<int32_t>(compared_position); }
-
 TEST_F(Xm2Wav, SamplesAreTheOfflineRenderersOwn) {
-  compared_song = WriteXm(ReportSong());
+  const std::vector<uint8_t> compared_song = WriteXm(ReportSong());
   const std::string song = Save("song.xm", compared_song);
   ASSERT_EQ(0, Xm2wav(song + " " + PathOf("out.wav") + " --seconds 2").exit_code);
   const WavInfo wav = ReadWav(PathOf("out.wav"));
 
-  RegisterStreamCallbacks(OpenCompared, CloseCompared, ReadCompared, SeekCompared, TellCompared);
-  Module* module = LoadModule(nullptr, nullptr);
+  Module* module = LoadModuleFromBytes(compared_song);
   ASSERT_NE(nullptr, module);
   OfflineRender render;
   ASSERT_TRUE(BeginOfflineRender(&render, module));

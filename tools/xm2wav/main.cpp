@@ -1,8 +1,8 @@
 // xm2wav: renders an XM file to a 16-bit stereo 44100 Hz WAVE file through
 // the intro's own loader, tick engine and mixing loop (the offline renderer),
 // once through the song or for a given time, and prints the song's header.
-// Tool, one thread; reads the file itself and serves it to the loader
-// through five stream callbacks of its own.
+// Tool, one thread; reads the file and serves it to the loader from memory
+// (xm_bytes).
 //
 // Usage: xm2wav SONG.xm OUT.wav [--seconds N] [--report]
 #include <stdio.h>
@@ -15,53 +15,17 @@
 #include "audio/offline_render.h"
 #include "audio/output_settings.h"
 #include "replayer/module.h"
-#include "replayer/stream_handle.h"
 #include "replayer/tick_engine.h"
-#include "replayer/xm_loader.h"
 #include "tools/xm2wav/effect_report.h"
 #include "tools/xm2wav/wav_file.h"
 #include "tools/xm2wav/xm_diagnosis.h"
+#include "tools/xm_bytes/xm_bytes.h"
 
 namespace {
 
 constexpr double MAX_SONG_SECONDS = 3600.0;  // a song that has not wrapped by then is cut
 
-struct FileStream {
-  const std::vector<uint8_t>* bytes;
-  int64_t position;
-};
-
 std::vector<uint8_t> song_bytes;
-FileStream file_stream = {};
-
-void* OpenSong(const char*) {
-  file_stream = FileStream{&song_bytes, 0};
-  return &file_stream;
-}
-
-void CloseSong(void*) {}
-
-int32_t ReadSong(void* destination, int32_t count, void* handle) {
-  FileStream* stream = static_cast<FileStream*>(handle);
-  int64_t n = static_cast<int64_t>(stream->bytes->size()) - stream->position;
-  if (count < n) n = count;
-  if (n <= 0) return 0;
-  memcpy(destination, stream->bytes->data() + stream->position, static_cast<size_t>(n));
-  stream->position += n;
-  return static_cast<int32_t>(n);
-}
-
-void SeekSong(void* handle, int32_t offset, uint8_t origin) {
-  FileStream* stream = static_cast<FileStream*>(handle);
-  const int64_t size = static_cast<int64_t>(stream->bytes->size());
-  int64_t position = stream->position;
-  if (origin == SEEK_FROM_START) position = offset;
-  if (origin == SEEK_FROM_CURRENT) position += offset;
-  if (origin == SEEK_FROM_END) position = size + offset;
-  stream->position = position < 0 ? 0 : (position > size ? size : position);
-}
-
-int32_t TellSong(void* handle) { return static_cast<int32_t>(static_cast<FileStream*>(handle)->position); }
 
 // The song wraps on the row tick that takes an order position at or before
 // the current one: orders otherwise only move forward by one.
@@ -79,17 +43,6 @@ Module* WatchedAdvanceTick(Module* module) {
   }
   ++wrap_watch.ticks;
   return AdvanceTick(module);
-}
-
-bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
-  FILE* file = fopen(path, "rb");
-  if (file == nullptr) return false;
-  uint8_t chunk[65536];
-  size_t n = 0;
-  while ((n = fread(chunk, 1, sizeof(chunk), file)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
-  const bool ok = ferror(file) == 0;
-  fclose(file);
-  return ok;
 }
 
 std::string SongName(const std::vector<uint8_t>& bytes) {
@@ -154,9 +107,8 @@ int main(int argc, char** argv) {
   }
   if (song_path == nullptr || wav_path == nullptr) return Usage();
 
-  if (!ReadWholeFile(song_path, &song_bytes)) return Fail(song_path, "cannot open");
-  RegisterStreamCallbacks(OpenSong, CloseSong, ReadSong, SeekSong, TellSong);
-  Module* module = LoadModule(song_path, nullptr);
+  if (!ReadFileBytes(song_path, &song_bytes)) return Fail(song_path, "cannot open");
+  Module* module = LoadModuleFromBytes(song_bytes);
   if (module == nullptr) return Fail(song_path, DiagnoseXm(song_bytes));
   PrintHeader(song_path, module);
   if (report) {
