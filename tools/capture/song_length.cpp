@@ -12,6 +12,7 @@
 #include "shell/memory_stream.h"
 #include "shell/platform/platform.h"
 #include "shell/resource_ids.h"
+#include "tools/xm_bytes/song_wrap.h"
 
 namespace {
 
@@ -28,12 +29,10 @@ struct WrapCount {
 
 WrapCount wrap_count = {};
 
-// A row tick that goes to an order at or before the current one wraps the
-// song: otherwise orders only move forward by one.
 Module* CountingTick(Module* module) {
   if (wrap_count.first_tick_done) wrap_count.tick_start_frame += wrap_count.last_tick_frames;
   wrap_count.first_tick_done = true;
-  if (module->tick == 0 && module->next_order >= 0 && module->next_order <= module->order) {
+  if (TickWrapsSong(module)) {
     wrap_count.wraps += 1;
     if (wrap_count.wraps == wrap_count.wanted && wrap_count.wrap_frame < 0) {
       wrap_count.wrap_frame = wrap_count.tick_start_frame;

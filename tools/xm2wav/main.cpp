@@ -2,7 +2,7 @@
 // the intro's own loader, tick engine and mixing loop (the offline renderer),
 // once through the song or for a given time, and prints the song's header.
 // Tool, one thread; reads the file and serves it to the loader from memory
-// (xm_bytes).
+// (xm_bytes), which also says on which tick the song wraps.
 //
 // Usage: xm2wav SONG.xm OUT.wav [--seconds N] [--report]
 #include <stdio.h>
@@ -19,6 +19,7 @@
 #include "tools/xm2wav/effect_report.h"
 #include "tools/xm2wav/wav_file.h"
 #include "tools/xm2wav/xm_diagnosis.h"
+#include "tools/xm_bytes/song_wrap.h"
 #include "tools/xm_bytes/xm_bytes.h"
 
 namespace {
@@ -27,8 +28,7 @@ constexpr double MAX_SONG_SECONDS = 3600.0;  // a song that has not wrapped by t
 
 std::vector<uint8_t> song_bytes;
 
-// The song wraps on the row tick that takes an order position at or before
-// the current one: orders otherwise only move forward by one.
+// The first tick that wraps the song, by its index among the handler's calls.
 struct WrapWatch {
   int64_t ticks;  // tick_handler calls so far
   int64_t wrap_tick;  // index of the tick that wrapped; -1 not yet
@@ -37,10 +37,7 @@ struct WrapWatch {
 WrapWatch wrap_watch = {0, -1};
 
 Module* WatchedAdvanceTick(Module* module) {
-  if (module->tick == 0 && module->next_order >= 0 && module->next_order <= module->order &&
-      wrap_watch.wrap_tick < 0) {
-    wrap_watch.wrap_tick = wrap_watch.ticks;
-  }
+  if (TickWrapsSong(module) && wrap_watch.wrap_tick < 0) wrap_watch.wrap_tick = wrap_watch.ticks;
   ++wrap_watch.ticks;
   return AdvanceTick(module);
 }
