@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every configuration and runs every test:
-# the Windows cross build, the debug build (all tests, end to end and Wine
-# included), the ASan+UBSan build (unit tests), the TSan build (threading
-# tests) and a short fuzz run.
+# the Windows cross build, the debug and release builds (all tests, end to
+# end and Wine included), the ASan+UBSan build (unit tests), the TSan build
+# (threading tests) and a short fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -13,7 +13,7 @@ status=0
 echo "=== windows ==="
 cmake --preset windows >/dev/null
 if ! cmake --build --preset windows -j "$jobs"; then status=1; fi
-for preset in debug asan tsan fuzz; do
+for preset in debug release asan tsan fuzz; do
   echo "=== $preset ==="
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
