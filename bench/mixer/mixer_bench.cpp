@@ -88,15 +88,15 @@ void BenchMixVoices(bool ramping) {
 // --- a busy song --------------------------------------------------------------
 
 std::vector<uint8_t> BuildSong() {
-  XmSongSpec song;
+  XmSong song;
   song.channels = CHANNELS;
   song.tempo = 4;
   song.bpm = 122;
   const int kinds[] = {1, 2, 1, 0};  // forward, ping-pong, forward, none
   for (int k = 0; k < 4; ++k) {
-    XmInstrumentSpec instrument;
+    XmInstrument instrument;
     instrument.name = "voice";
-    XmSampleSpec sample;
+    XmSample sample;
     sample.sixteen_bit = true;
     int length = 1500 + 700 * k;
     for (int i = 0; i < length; ++i) {
@@ -113,7 +113,7 @@ std::vector<uint8_t> BuildSong() {
     song.instruments.push_back(instrument);
   }
   for (int p = 0; p < 4; ++p) {
-    XmPatternSpec pattern;
+    XmPattern pattern;
     pattern.rows = 64;
     pattern.cells.resize(64 * CHANNELS);
     for (int row = 0; row < 64; ++row) {

@@ -83,7 +83,7 @@ TEST(FastMixerSongs, StressSongMatchesTheReference) {
 }
 
 TEST(FastMixerSongs, EdgeSongsMatchTheReference) {
-  const EdgeSongSpec songs[] = {
+  const EdgeSong songs[] = {
       // name, channels, bpm, loop type, loop length, note every, silent notes, volume changes
       {"forward loops, odd spans", 8, 121, 1, 400, 3, false, true},
       {"ping-pong loops, odd spans", 8, 97, 2, 257, 2, false, true},
@@ -92,7 +92,7 @@ TEST(FastMixerSongs, EdgeSongsMatchTheReference) {
       {"bank swaps every row, silent_sample notes", 32, 150, 2, 64, 1, true, true},
       {"one-frame loops", 4, 33, 1, 1, 5, true, false},
   };
-  for (const EdgeSongSpec& song : songs) ExpectSameAsReference(song.name, BuildEdgeSong(song), 400);
+  for (const EdgeSong& song : songs) ExpectSameAsReference(song.name, BuildEdgeSong(song), 400);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 
 namespace {
 
-XmSampleSpec Wave(bool sixteen_bit, int frames, uint8_t loop_type) {
-  XmSampleSpec sample;
+XmSample Wave(bool sixteen_bit, int frames, uint8_t loop_type) {
+  XmSample sample;
   sample.sixteen_bit = sixteen_bit;
   for (int k = 0; k < frames; ++k) {
     const int value = (k % 16) < 8 ? 90 : -90;
@@ -26,42 +26,42 @@ XmSampleSpec Wave(bool sixteen_bit, int frames, uint8_t loop_type) {
   return sample;
 }
 
-XmInstrumentSpec Instrument(std::vector<XmSampleSpec> samples) {
-  XmInstrumentSpec instrument;
+XmInstrument Instrument(std::vector<XmSample> samples) {
+  XmInstrument instrument;
   instrument.samples = std::move(samples);
   for (int note = 48; note < 96; ++note) instrument.sample_map[note] = instrument.samples.size() > 1 ? 1 : 0;
   return instrument;
 }
 
-XmPatternSpec Pattern(int rows, int channels, const std::vector<std::pair<int, XmCell>>& cells) {
-  XmPatternSpec pattern;
+XmPattern Pattern(int rows, int channels, const std::vector<std::pair<int, XmCell>>& cells) {
+  XmPattern pattern;
   pattern.rows = rows;
   pattern.cells.resize(static_cast<size_t>(rows * channels));
   for (const auto& [index, cell] : cells) pattern.cells[static_cast<size_t>(index)] = cell;
   return pattern;
 }
 
-XmSongSpec Minimal() {
-  XmSongSpec song;
+XmSong Minimal() {
+  XmSong song;
   song.channels = 1;
   song.orders = {0};
   song.patterns = {Pattern(1, 1, {})};
   return song;
 }
 
-XmSongSpec Typical() {
-  XmSongSpec song;
+XmSong Typical() {
+  XmSong song;
   song.channels = 4;
   song.restart_position = 1;
   song.orders = {0, 1, 0};
-  XmInstrumentSpec lead = Instrument({Wave(false, 64, 1), Wave(true, 48, 2)});
+  XmInstrument lead = Instrument({Wave(false, 64, 1), Wave(true, 48, 2)});
   lead.volume_envelope.points = {{0, 64}, {4, 40}, {12, 20}, {20, 0}};
   lead.volume_envelope.sustain_point = 1;
   lead.volume_envelope.loop_start_point = 1;
   lead.volume_envelope.loop_end_point = 2;
   lead.volume_envelope.flags = 7;
   lead.fadeout = 800;
-  XmInstrumentSpec bass = Instrument({Wave(true, 32, 0)});
+  XmInstrument bass = Instrument({Wave(true, 32, 0)});
   song.instruments = {lead, bass};
   song.patterns = {
       Pattern(8, 4, {{0, {49, 1, 0x40, 0, 0x37}}, {1, {37, 2, 0, 0x04, 0x46}}, {5, {0, 0, 0x65, 0x0A, 0x04}},
@@ -73,26 +73,26 @@ XmSongSpec Typical() {
   return song;
 }
 
-XmSongSpec OddLayouts() {
-  XmSongSpec song;
+XmSong OddLayouts() {
+  XmSong song;
   song.channels = 3;
   song.header_size = 280;
   song.orders = {0, 3, 1};
-  XmPatternSpec plain = Pattern(2, 3, {{0, {30, 3, 0x20, 0x0C, 0x30}}, {4, {0, 1, 0, 0, 0}}});
+  XmPattern plain = Pattern(2, 3, {{0, {30, 3, 0x20, 0x0C, 0x30}}, {4, {0, 1, 0, 0, 0}}});
   plain.pack = false;
   plain.header_length = 12;
   song.patterns = {plain, Pattern(256, 3, {{700, {40, 3, 0, 0, 0}}})};
-  XmInstrumentSpec empty_long;
+  XmInstrument empty_long;
   empty_long.header_size = 263;
-  XmInstrumentSpec with_long_headers = Instrument({Wave(false, 20, 3), Wave(true, 10, 1)});
+  XmInstrument with_long_headers = Instrument({Wave(false, 20, 3), Wave(true, 10, 1)});
   with_long_headers.header_size = 300;
   with_long_headers.sample_header_size = 48;
-  song.instruments = {empty_long, XmInstrumentSpec{}, with_long_headers};
+  song.instruments = {empty_long, XmInstrument{}, with_long_headers};
   return song;
 }
 
-XmSongSpec WideAndFlat() {
-  XmSongSpec song;
+XmSong WideAndFlat() {
+  XmSong song;
   song.channels = 32;
   song.flags = 0;  // Amiga periods
   song.tempo = 31;
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string dir = argv[1];
-  const std::pair<const char*, XmSongSpec> seeds[] = {
+  const std::pair<const char*, XmSong> seeds[] = {
       {"minimal.xm", Minimal()}, {"typical.xm", Typical()}, {"odd_layouts.xm", OddLayouts()},
       {"wide_and_flat.xm", WideAndFlat()}};
   for (const auto& [name, song] : seeds) {

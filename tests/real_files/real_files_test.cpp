@@ -19,8 +19,8 @@ namespace {
 
 constexpr int32_t RENDER_BLOCKS = 150;  // three seconds
 
-XmSampleSpec Sample8(int frames, uint8_t loop_type) {
-  XmSampleSpec sample;
+XmSample Sample8(int frames, uint8_t loop_type) {
+  XmSample sample;
   for (int k = 0; k < frames; ++k) sample.frames8.push_back(static_cast<int8_t>((k * 37) % 200 - 100));
   sample.loop_type = loop_type;
   sample.loop_start = static_cast<uint32_t>(frames / 4);
@@ -28,8 +28,8 @@ XmSampleSpec Sample8(int frames, uint8_t loop_type) {
   return sample;
 }
 
-XmSampleSpec Sample16(int frames, uint8_t loop_type) {
-  XmSampleSpec sample;
+XmSample Sample16(int frames, uint8_t loop_type) {
+  XmSample sample;
   sample.sixteen_bit = true;
   for (int k = 0; k < frames; ++k) sample.frames.push_back(static_cast<int16_t>((k % 50) * 1200 - 30000));
   sample.loop_type = loop_type;
@@ -38,8 +38,8 @@ XmSampleSpec Sample16(int frames, uint8_t loop_type) {
   return sample;
 }
 
-XmInstrumentSpec InstrumentOf(std::vector<XmSampleSpec> samples) {
-  XmInstrumentSpec instrument;
+XmInstrument InstrumentOf(std::vector<XmSample> samples) {
+  XmInstrument instrument;
   instrument.samples = std::move(samples);
   for (int note = 0; note < 96; ++note) {
     instrument.sample_map[note] = static_cast<uint8_t>(note * instrument.samples.size() / 96);
@@ -47,8 +47,8 @@ XmInstrumentSpec InstrumentOf(std::vector<XmSampleSpec> samples) {
   return instrument;
 }
 
-XmPatternSpec Pattern(int rows, int channels, int seed) {
-  XmPatternSpec pattern;
+XmPattern Pattern(int rows, int channels, int seed) {
+  XmPattern pattern;
   pattern.rows = rows;
   pattern.cells.resize(static_cast<size_t>(rows * channels));
   for (int row = 0; row < rows; ++row) {
@@ -66,12 +66,12 @@ XmPatternSpec Pattern(int rows, int channels, int seed) {
 
 // Four tracks, two 32-row patterns, an 8-bit instrument with an envelope and
 // a 16-bit ping-pong one.
-XmSongSpec PlainSong() {
-  XmSongSpec song;
+XmSong PlainSong() {
+  XmSong song;
   song.channels = 4;
   song.orders = {0, 1, 0};
   song.patterns = {Pattern(32, 4, 0), Pattern(32, 4, 1)};
-  XmInstrumentSpec first = InstrumentOf({Sample8(400, 1)});
+  XmInstrument first = InstrumentOf({Sample8(400, 1)});
   first.volume_envelope.points = {{0, 64}, {8, 40}, {30, 10}};
   first.volume_envelope.flags = 1;
   first.fadeout = 300;
@@ -81,7 +81,7 @@ XmSongSpec PlainSong() {
 
 struct FileCase {
   const char* name;
-  std::function<void(XmSongSpec&)> edit;
+  std::function<void(XmSong&)> edit;
   bool sounds_like_plain;
   std::function<void(const Module&)> check;
 };
@@ -89,31 +89,31 @@ struct FileCase {
 void NoCheck(const Module&) {}
 
 const FileCase CASES[] = {
-    {"module header of 300 bytes", [](XmSongSpec& s) { s.header_size = 300; }, true, NoCheck},
+    {"module header of 300 bytes", [](XmSong& s) { s.header_size = 300; }, true, NoCheck},
     {"instrument headers of 243 and 300 bytes",
-     [](XmSongSpec& s) {
+     [](XmSong& s) {
        s.instruments[0].header_size = 243;
        s.instruments[1].header_size = 300;
      },
      true, NoCheck},
     {"sample headers of 48 bytes",
-     [](XmSongSpec& s) {
-       for (XmInstrumentSpec& instrument : s.instruments) instrument.sample_header_size = 48;
+     [](XmSong& s) {
+       for (XmInstrument& instrument : s.instruments) instrument.sample_header_size = 48;
      },
      true, NoCheck},
     {"pattern headers of 13 bytes",
-     [](XmSongSpec& s) {
-       for (XmPatternSpec& pattern : s.patterns) pattern.header_length = 13;
+     [](XmSong& s) {
+       for (XmPattern& pattern : s.patterns) pattern.header_length = 13;
      },
      true, NoCheck},
     {"unpacked cells",
-     [](XmSongSpec& s) {
-       for (XmPatternSpec& pattern : s.patterns) pattern.pack = false;
+     [](XmSong& s) {
+       for (XmPattern& pattern : s.patterns) pattern.pack = false;
      },
      true, NoCheck},
     {"unused empty instruments with 29 and 263 byte headers",
-     [](XmSongSpec& s) {
-       XmInstrumentSpec short_header, long_header;
+     [](XmSong& s) {
+       XmInstrument short_header, long_header;
        long_header.header_size = 263;
        s.instruments.push_back(short_header);
        s.instruments.push_back(long_header);
@@ -126,10 +126,10 @@ const FileCase CASES[] = {
        EXPECT_EQ(m.instruments[3].samples[0], &silent_sample);
      }},
     {"more patterns than orders, some never played",
-     [](XmSongSpec& s) {
+     [](XmSong& s) {
        s.patterns.push_back(Pattern(64, 4, 2));
        s.patterns.push_back(Pattern(16, 4, 3));
-       s.patterns.push_back(XmPatternSpec{});
+       s.patterns.push_back(XmPattern{});
      },
      true,
      [](const Module& m) {
@@ -139,19 +139,19 @@ const FileCase CASES[] = {
        EXPECT_EQ(m.patterns[4].row_count, 64);
      }},
     {"a 256-row pattern",
-     [](XmSongSpec& s) {
+     [](XmSong& s) {
        s.patterns[1] = Pattern(256, 4, 5);
        s.tempo = 1;
      },
      false, [](const Module& m) { EXPECT_EQ(m.patterns[1].row_count, 256); }},
     {"1-row patterns",
-     [](XmSongSpec& s) {
+     [](XmSong& s) {
        s.patterns = {Pattern(1, 4, 0), Pattern(1, 4, 1), Pattern(1, 4, 2)};
        s.orders = {0, 1, 2, 1, 0, 2};
      },
      false, [](const Module& m) { EXPECT_EQ(m.patterns[2].row_count, 1); }},
     {"32 tracks",
-     [](XmSongSpec& s) {
+     [](XmSong& s) {
        s.channels = 32;
        s.patterns = {Pattern(32, 32, 0), Pattern(48, 32, 1)};
      },
@@ -161,8 +161,8 @@ const FileCase CASES[] = {
        EXPECT_EQ(m.patterns[1].cells[47 * 32 + 31].note, 0);
      }},
     {"16 samples to an instrument, 8- and 16-bit",
-     [](XmSongSpec& s) {
-       std::vector<XmSampleSpec> samples;
+     [](XmSong& s) {
+       std::vector<XmSample> samples;
        for (int j = 0; j < 16; ++j) {
          samples.push_back(j % 2 == 0 ? Sample8(100 + 30 * j, static_cast<uint8_t>(j % 3))
                                       : Sample16(100 + 30 * j, static_cast<uint8_t>(j % 3)));
@@ -180,18 +180,18 @@ const FileCase CASES[] = {
        EXPECT_EQ(many.sample_map[95], 15);
      }},
     {"orders naming a pattern the file lacks",
-     [](XmSongSpec& s) { s.orders = {0, 3, 1}; }, false,
+     [](XmSong& s) { s.orders = {0, 3, 1}; }, false,
      [](const Module& m) {
        ASSERT_EQ(m.pattern_slots, 4);
        EXPECT_EQ(m.patterns[3].row_count, 64);
        EXPECT_EQ(m.patterns[2].row_count, 64);
      }},
-    {"Amiga frequency table", [](XmSongSpec& s) { s.flags = 0; }, false,
+    {"Amiga frequency table", [](XmSong& s) { s.flags = 0; }, false,
      [](const Module& m) { EXPECT_EQ(m.module_flags & 1, 0); }},
 };
 
 // Three seconds of 16-bit stereo, or empty when the file is refused.
-std::vector<int16_t> LoadAndRender(const XmSongSpec& song, const FileCase* c) {
+std::vector<int16_t> LoadAndRender(const XmSong& song, const FileCase* c) {
   std::vector<uint8_t> bytes = WriteXm(song);
   Module* module = LoadSongBytes(bytes);
   if (module == nullptr) return {};
@@ -214,7 +214,7 @@ TEST(RealFiles, LoadAndRenderAsTrackersWriteThem) {
   ASSERT_FALSE(plain.empty());
   for (const FileCase& c : CASES) {
     SCOPED_TRACE(c.name);
-    XmSongSpec song = PlainSong();
+    XmSong song = PlainSong();
     c.edit(song);
     const std::vector<int16_t> pcm = LoadAndRender(song, &c);
     ASSERT_FALSE(pcm.empty()) << "refused";

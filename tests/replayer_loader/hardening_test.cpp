@@ -16,18 +16,18 @@ namespace {
 
 // Two channels, two orders, one 4-row pattern, an instrument with a looping
 // 16-bit sample and a volume envelope, and an empty instrument.
-XmSongSpec FixtureSong() {
-  XmSongSpec song;
+XmSong FixtureSong() {
+  XmSong song;
   song.channels = 2;
   song.orders = {0, 0};
-  XmPatternSpec pattern;
+  XmPattern pattern;
   pattern.rows = 4;
   pattern.cells.resize(8);
   pattern.cells[0] = {49, 1, 0x40, 0x04, 0x37};
   pattern.cells[5] = {25, 2, 0, 0x0D, 0};
   song.patterns = {pattern};
-  XmInstrumentSpec instrument;
-  XmSampleSpec sample;
+  XmInstrument instrument;
+  XmSample sample;
   sample.sixteen_bit = true;
   sample.frames = {100, 200, 300, 400, 500, 600};
   sample.loop_type = 1;
@@ -38,7 +38,7 @@ XmSongSpec FixtureSong() {
   instrument.volume_envelope.flags = ENVELOPE_ON | ENVELOPE_SUSTAIN | ENVELOPE_LOOP;
   instrument.volume_envelope.sustain_point = 1;
   instrument.volume_envelope.loop_end_point = 2;
-  song.instruments = {instrument, XmInstrumentSpec{}};
+  song.instruments = {instrument, XmInstrument{}};
   return song;
 }
 
@@ -178,8 +178,8 @@ TEST(XmLoaderHardening, BrokenFieldsAreRefusedOrClamped) {
 }
 
 TEST(XmLoaderHardening, OddSixteenBitLengthKeepsTheStreamAligned) {
-  XmSongSpec song = FixtureSong();
-  XmSampleSpec second;
+  XmSong song = FixtureSong();
+  XmSample second;
   second.frames8 = {4, 4};
   song.instruments[0].samples.push_back(second);
   song.instruments[0].samples[0].loop_type = 0;

@@ -13,34 +13,34 @@
 
 namespace {
 
-XmSampleSpec Sample8(std::vector<int8_t> frames) {
-  XmSampleSpec sample;
+XmSample Sample8(std::vector<int8_t> frames) {
+  XmSample sample;
   sample.frames8 = std::move(frames);
   return sample;
 }
 
-XmSampleSpec Sample16(std::vector<int16_t> frames) {
-  XmSampleSpec sample;
+XmSample Sample16(std::vector<int16_t> frames) {
+  XmSample sample;
   sample.sixteen_bit = true;
   sample.frames = std::move(frames);
   return sample;
 }
 
-XmInstrumentSpec InstrumentWith(std::vector<XmSampleSpec> samples) {
-  XmInstrumentSpec instrument;
+XmInstrument InstrumentWith(std::vector<XmSample> samples) {
+  XmInstrument instrument;
   instrument.samples = std::move(samples);
   return instrument;
 }
 
 // Two channels, one pattern of four rows, one instrument with one sample.
-XmSongSpec SmallSong() {
-  XmSongSpec song;
+XmSong SmallSong() {
+  XmSong song;
   song.channels = 2;
   song.tempo = 6;
   song.bpm = 125;
   song.restart_position = 1;
   song.orders = {0, 0};
-  XmPatternSpec pattern;
+  XmPattern pattern;
   pattern.rows = 4;
   pattern.cells.resize(8);
   pattern.cells[0] = {49, 1, 0x30, 0x0A, 0x0F};
@@ -101,8 +101,8 @@ TEST(XmLoader, RefusesWhatIsNotAnXmFile) {
 }
 
 TEST(XmLoader, DecodesPackedAndPlainCells) {
-  XmSongSpec song = SmallSong();
-  XmPatternSpec plain = song.patterns[0];
+  XmSong song = SmallSong();
+  XmPattern plain = song.patterns[0];
   plain.pack = false;
   plain.cells[1] = {0, 2, 0x20, 0x0C, 0x30};  // leading 0x00 without the flag: four more bytes
   song.patterns.push_back(plain);
@@ -128,7 +128,7 @@ TEST(XmLoader, DecodesPackedAndPlainCells) {
 }
 
 TEST(XmLoader, FlagByteWithoutFieldsIsOneEmptyCell) {
-  XmSongSpec song = SmallSong();
+  XmSong song = SmallSong();
   XmFileLayout layout;
   std::vector<uint8_t> file = WriteXm(song, &layout);
   // Eight cells: 0x80 for the first, then a note-only cell, then six 0x80.
@@ -156,7 +156,7 @@ TEST(XmLoader, NormalisesNotesAndInstruments) {
   const CellCase cases[] = {
       {96, 128, 96, 128}, {97, 129, NOTE_KEY_OFF, 0}, {98, 255, 0, 0}, {254, 1, 0, 1}, {255, 0, NOTE_KEY_OFF, 0},
   };
-  XmSongSpec song = SmallSong();
+  XmSong song = SmallSong();
   song.patterns[0].cells.assign(8, XmCell{});
   for (size_t i = 0; i < std::size(cases); ++i) {
     song.patterns[0].cells[i] = {cases[i].note, cases[i].instrument, 0, 0, 1};
@@ -170,7 +170,7 @@ TEST(XmLoader, NormalisesNotesAndInstruments) {
 }
 
 TEST(XmLoader, OrderTableNamesPatternsTheFileLacks) {
-  XmSongSpec song = SmallSong();
+  XmSong song = SmallSong();
   song.patterns.push_back(song.patterns[0]);
   song.orders = {0, 5, 1};
   const Loaded loaded(WriteXm(song));
@@ -186,7 +186,7 @@ TEST(XmLoader, OrderTableNamesPatternsTheFileLacks) {
 }
 
 TEST(XmLoader, MorePatternsThanOrdersAreAllKept) {
-  XmSongSpec song = SmallSong();
+  XmSong song = SmallSong();
   song.patterns.resize(3, song.patterns[0]);
   song.patterns[2].rows = 256;
   song.orders = {0};
@@ -198,7 +198,7 @@ TEST(XmLoader, MorePatternsThanOrdersAreAllKept) {
 }
 
 TEST(XmLoader, EmptyPatternDataLeavesCellsEmpty) {
-  XmSongSpec song = SmallSong();
+  XmSong song = SmallSong();
   song.patterns[0].cells.assign(8, XmCell{});
   const Loaded loaded(WriteXm(song));
   ASSERT_NE(nullptr, loaded.module);
@@ -207,7 +207,7 @@ TEST(XmLoader, EmptyPatternDataLeavesCellsEmpty) {
 }
 
 TEST(XmLoader, EightBitDeltasWidenToSixteenBits) {
-  XmSongSpec song = SmallSong();
+  XmSong song = SmallSong();
   song.instruments = {InstrumentWith({Sample8({1, 2, 3}), Sample8({-128, 127, 0})})};
   const Loaded loaded(WriteXm(song));
   ASSERT_NE(nullptr, loaded.module);
@@ -225,7 +225,7 @@ TEST(XmLoader, EightBitDeltasWidenToSixteenBits) {
 }
 
 TEST(XmLoader, SixteenBitDeltasWrapModulo65536) {
-  XmSongSpec song = SmallSong();
+  XmSong song = SmallSong();
   song.instruments = {InstrumentWith({Sample16({32767, -32768, 0, -1})})};
   const Loaded loaded(WriteXm(song));
   ASSERT_NE(nullptr, loaded.module);
@@ -260,17 +260,17 @@ TEST(XmLoader, LoopsAndGuardFrames) {
   };
   for (const LoopCase& c : cases) {
     SCOPED_TRACE(c.what);
-    XmSampleSpec spec;
-    spec.sixteen_bit = c.sixteen_bit;
+    XmSample written;
+    written.sixteen_bit = c.sixteen_bit;
     for (uint32_t k = 0; k < c.frames; ++k) {
-      spec.frames.push_back(static_cast<int16_t>(1000 * (k + 1)));
-      spec.frames8.push_back(static_cast<int8_t>(10 * (k + 1)));
+      written.frames.push_back(static_cast<int16_t>(1000 * (k + 1)));
+      written.frames8.push_back(static_cast<int8_t>(10 * (k + 1)));
     }
-    spec.loop_type = c.loop_type;
-    spec.loop_start = c.loop_start;
-    spec.loop_length = c.loop_length;
-    XmSongSpec song = SmallSong();
-    song.instruments = {InstrumentWith({spec})};
+    written.loop_type = c.loop_type;
+    written.loop_start = c.loop_start;
+    written.loop_length = c.loop_length;
+    XmSong song = SmallSong();
+    song.instruments = {InstrumentWith({written})};
     const Loaded loaded(WriteXm(song));
     ASSERT_NE(nullptr, loaded.module);
     const Sample* sample = SampleOf(loaded.module, 0, 0);
@@ -290,13 +290,13 @@ TEST(XmLoader, LoopsAndGuardFrames) {
 }
 
 TEST(XmLoader, SampleHeaderFields) {
-  XmSampleSpec spec = Sample8({5});
-  spec.volume = 40;
-  spec.finetune = -16;
-  spec.panning = 200;
-  spec.relative_note = -12;
-  XmSongSpec song = SmallSong();
-  song.instruments = {InstrumentWith({spec, Sample8({})})};
+  XmSample written = Sample8({5});
+  written.volume = 40;
+  written.finetune = -16;
+  written.panning = 200;
+  written.relative_note = -12;
+  XmSong song = SmallSong();
+  song.instruments = {InstrumentWith({written, Sample8({})})};
   song.instruments[0].sample_map[10] = 1;
   song.instruments[0].sample_map[11] = 7;
   const Loaded loaded(WriteXm(song));
@@ -318,8 +318,8 @@ TEST(XmLoader, SampleHeaderFields) {
 }
 
 TEST(XmLoader, EnvelopesFadeoutAndVibrato) {
-  XmSongSpec song = SmallSong();
-  XmInstrumentSpec& instrument = song.instruments[0];
+  XmSong song = SmallSong();
+  XmInstrument& instrument = song.instruments[0];
   instrument.volume_envelope.points = {{0, 64}, {10, 32}, {20, 0}};
   instrument.volume_envelope.sustain_point = 1;
   instrument.volume_envelope.loop_start_point = 0;
@@ -346,10 +346,10 @@ TEST(XmLoader, EnvelopesFadeoutAndVibrato) {
 }
 
 TEST(XmLoader, InstrumentsWithoutSamplesConsumeTheirHeader) {
-  XmSongSpec song = SmallSong();
-  XmInstrumentSpec silent;
+  XmSong song = SmallSong();
+  XmInstrument silent;
   silent.header_size = 263;  // what several trackers write for an empty instrument
-  XmInstrumentSpec short_silent;  // 29 bytes
+  XmInstrument short_silent;  // 29 bytes
   song.instruments = {silent, short_silent, InstrumentWith({Sample8({9, 9})})};
   const Loaded loaded(WriteXm(song));
   ASSERT_NE(nullptr, loaded.module);
@@ -365,7 +365,7 @@ TEST(XmLoader, InstrumentsWithoutSamplesConsumeTheirHeader) {
 }
 
 TEST(XmLoader, LongerHeadersOfOtherTrackersAreSkipped) {
-  XmSongSpec song = SmallSong();
+  XmSong song = SmallSong();
   song.header_size = 300;
   song.patterns.push_back(song.patterns[0]);
   song.patterns[0].header_length = 13;
@@ -384,7 +384,7 @@ TEST(XmLoader, LongerHeadersOfOtherTrackersAreSkipped) {
 TEST(XmLoader, PackedSizeBoundsEachPattern) {
   // Packed data with three stray bytes after the last cell, and a pattern
   // whose data stop early: the following pieces are still found.
-  XmSongSpec song = SmallSong();
+  XmSong song = SmallSong();
   song.patterns.push_back(song.patterns[0]);
   XmFileLayout layout;
   const std::vector<uint8_t> file = WriteXm(song, &layout);
@@ -420,7 +420,7 @@ void SupplySamples(void* destination, int32_t byte_count, int32_t bits, int32_t 
 
 TEST(XmLoader, SampleDataCallbackSuppliesUndecodedData) {
   callback_calls.clear();
-  XmSongSpec song = SmallSong();
+  XmSong song = SmallSong();
   song.instruments = {InstrumentWith({Sample8({50, 50, 50}), Sample16({9, 9})}), InstrumentWith({Sample8({1})})};
   const Loaded loaded(WriteXm(song), SupplySamples);
   ASSERT_NE(nullptr, loaded.module);
@@ -440,18 +440,18 @@ TEST(XmLoader, SampleDataCallbackSuppliesUndecodedData) {
 }
 
 TEST(XmLoader, TooManySamplesIsRefused) {
-  XmSongSpec song = SmallSong();
-  song.instruments.push_back(InstrumentWith(std::vector<XmSampleSpec>(17, Sample8({1}))));
+  XmSong song = SmallSong();
+  song.instruments.push_back(InstrumentWith(std::vector<XmSample>(17, Sample8({1}))));
   EXPECT_EQ(nullptr, Loaded(WriteXm(song)).module);
   song.instruments[1].samples.resize(16);
   EXPECT_NE(nullptr, Loaded(WriteXm(song)).module);
 }
 
 TEST(XmLoader, EveryFailedAllocationIsCleanedUp) {
-  XmSongSpec song = SmallSong();
+  XmSong song = SmallSong();
   song.orders = {0, 2};
   song.instruments.push_back(InstrumentWith({Sample8({1, 2}), Sample16({3, 4, 5})}));
-  song.instruments.push_back(XmInstrumentSpec{});
+  song.instruments.push_back(XmInstrument{});
   const std::vector<uint8_t> file = WriteXm(song);
   ResetMemoryCounts();
   { const Loaded whole(file); }

@@ -163,13 +163,13 @@ TEST(MemoryStream, FailedAllocationIsAFailedOpen) {
 }
 
 TEST(MemoryStream, TheIntroLoadsItsModuleResourceThroughIt) {
-  XmSongSpec song;
+  XmSong song;
   song.channels = 8;
   song.orders = {0, 0, 1};
   song.patterns.resize(2);
   song.patterns[1].cells.resize(8);
   song.patterns[1].cells[7] = {61, 1, 0, 0, 0};
-  XmInstrumentSpec instrument;
+  XmInstrument instrument;
   instrument.samples.resize(1);
   instrument.samples[0].frames8 = {10, 20, 30};
   song.instruments = {instrument};

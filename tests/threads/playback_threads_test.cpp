@@ -25,22 +25,22 @@ constexpr int32_t RENDERED_FILLS = 400;  // more than any cycle below reaches
 // Two tracks of short looping notes, a row every 3 ticks at BPM 150, over
 // three patterns: order and row change every few blocks.
 std::vector<uint8_t> BusySong() {
-  XmSongSpec song;
+  XmSong song;
   song.channels = 2;
   song.tempo = 3;
   song.bpm = 150;
   song.orders = {0, 1, 2, 1};
-  XmSampleSpec wave;
+  XmSample wave;
   wave.sixteen_bit = true;
   for (int k = 0; k < 64; ++k) wave.frames.push_back(static_cast<int16_t>((k % 32 < 16 ? 1 : -1) * (300 * k)));
   wave.loop_type = 1;
   wave.loop_start = 16;
   wave.loop_length = 48;
-  XmInstrumentSpec instrument;
+  XmInstrument instrument;
   instrument.samples = {wave};
   song.instruments = {instrument};
   for (int p = 0; p < 3; ++p) {
-    XmPatternSpec pattern;
+    XmPattern pattern;
     pattern.rows = 16 + 8 * p;
     pattern.cells.resize(static_cast<size_t>(pattern.rows * 2));
     for (int row = 0; row < pattern.rows; row += 2) {

@@ -75,14 +75,14 @@ class Xm2Wav : public testing::Test {
 
 // Three orders over two patterns; the second order breaks to row 2 of the
 // third, which ends the song; one instrument with a looping sample.
-XmSongSpec ReportSong() {
-  XmSongSpec song;
+XmSong ReportSong() {
+  XmSong song;
   song.name = "report song";
   song.channels = 3;
   song.tempo = 3;
   song.bpm = 125;
   song.orders = {0, 1, 0};
-  XmPatternSpec first;
+  XmPattern first;
   first.rows = 8;
   first.cells.resize(24);
   first.cells[0] = {49, 1, 0x40, 0x0F, 0x06};  // F06: not performed
@@ -90,13 +90,13 @@ XmSongSpec ReportSong() {
   first.cells[8] = {0, 0, 0x55, 0x05, 0x00};  // 5 without slide: performed; volume 55 not
   first.cells[9] = {52, 1, 0x00, 0x05, 0x30};  // 5 with its slide part
   first.cells[10] = {0, 0, 0x65, 0x0A, 0x0F};  // performed
-  XmPatternSpec second = first;
+  XmPattern second = first;
   second.cells.assign(24, XmCell{});
   second.cells[3 * 3 + 1] = {0, 0, 0, 0x0D, 0x02};  // row 3: break to row 2
   second.cells[0] = {37, 1, 0, 0x14, 0x00};  // key-off effect: performed
   song.patterns = {first, second};
-  XmInstrumentSpec instrument;
-  XmSampleSpec sample;
+  XmInstrument instrument;
+  XmSample sample;
   for (int k = 0; k < 64; ++k) sample.frames8.push_back(static_cast<int8_t>(k % 16 < 8 ? 60 : -60));
   sample.loop_type = 1;
   sample.loop_length = 64;
@@ -128,9 +128,9 @@ WavInfo ReadWav(const std::string& path) {
 }
 
 TEST_F(Xm2Wav, RefusesWithOneLineAndWritesNothing) {
-  XmSongSpec wide = ReportSong();
+  XmSong wide = ReportSong();
   wide.channels = 40;
-  XmSongSpec no_rows = ReportSong();
+  XmSong no_rows = ReportSong();
   std::vector<uint8_t> no_rows_file = WriteXm(no_rows);
   XmFileLayout layout;
   WriteXm(no_rows, &layout);

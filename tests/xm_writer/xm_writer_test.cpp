@@ -17,34 +17,34 @@ uint32_t U32(const std::vector<uint8_t>& f, size_t at) {
          (static_cast<uint32_t>(f[at + 3]) << 24);
 }
 
-XmSongSpec OneOfEach() {
-  XmSongSpec song;
+XmSong OneOfEach() {
+  XmSong song;
   song.channels = 2;
   song.orders = {0, 1, 0};
-  XmPatternSpec first;
+  XmPattern first;
   first.rows = 2;
   first.cells.resize(4);
   first.cells[0] = {49, 1, 0x40, 0x0C, 0x20};  // all five fields: plain bytes
   first.cells[1] = {97, 0, 0, 0, 0};  // note only: flag 0x81
   first.cells[3] = {0, 0, 0, 0x0D, 0};  // effect only: flag 0x88
-  XmPatternSpec empty;
+  XmPattern empty;
   empty.rows = 256;
   song.patterns = {first, empty};
-  XmInstrumentSpec instrument;
+  XmInstrument instrument;
   instrument.name = "lead";
-  XmSampleSpec sample;
+  XmSample sample;
   sample.sixteen_bit = true;
   sample.frames = {100, 50, -50};
   sample.loop_type = 1;
   sample.loop_start = 1;
   sample.loop_length = 2;
-  XmSampleSpec bytes;
+  XmSample bytes;
   bytes.frames8 = {1, 2, 3};
   instrument.samples = {sample, bytes};
   instrument.volume_envelope.points = {{0, 64}, {10, 0}};
   instrument.volume_envelope.flags = 1;
   instrument.fadeout = 300;
-  XmInstrumentSpec silent;
+  XmInstrument silent;
   song.instruments = {instrument, silent};
   return song;
 }
@@ -119,7 +119,7 @@ TEST(XmWriter, SampleHeadersCountBytesAndDataAreDeltas) {
 }
 
 TEST(XmWriter, DeclaredSizesArePaddedOrCut) {
-  XmSongSpec song = OneOfEach();
+  XmSong song = OneOfEach();
   song.header_size = 20;  // no order table at all
   song.patterns[0].header_length = 12;
   song.instruments[0].header_size = 300;

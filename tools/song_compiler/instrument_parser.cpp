@@ -26,9 +26,9 @@ int ParseNoteName(const std::string& name) {
   return cell.note - 1;
 }
 
-bool ParseEnvelope(std::istringstream& words, XmEnvelopeSpec* envelope, std::string* message) {
+bool ParseEnvelope(std::istringstream& words, XmEnvelope* envelope, std::string* message) {
   std::string word;
-  *envelope = XmEnvelopeSpec();
+  *envelope = XmEnvelope();
   while (words >> word) {
     size_t colon = word.find(':');
     if (colon != std::string::npos) {

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   Score score;
   if (!ParseInstruments(instrument_text, &instruments, &error)) return Fail(argv[1], error);
   if (!ParseScore(score_text, &score, &error)) return Fail(argv[2], error);
-  XmSongSpec song;
+  XmSong song;
   std::vector<InstrumentReport> report;
   if (!AssembleSong(score, instruments, &song, &report, &error)) {
     fprintf(stderr, "%s, %s: %s\n", argv[1], argv[2], error.c_str());

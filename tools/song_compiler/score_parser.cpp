@@ -122,7 +122,7 @@ bool ParseScore(const std::string& text, Score* score, std::string* error) {
   std::istringstream lines(text);
   std::string raw;
   int line_number = 0;
-  XmPatternSpec* pattern = nullptr;
+  XmPattern* pattern = nullptr;
   auto fail = [&](const std::string& message) {
     return Fail(error, std::to_string(line_number) + ": " + message);
   };
@@ -200,7 +200,7 @@ bool ParseScore(const std::string& text, Score* score, std::string* error) {
       return Fail(error, "order names pattern " + std::to_string(entry) + ", which is missing");
     }
   }
-  for (const XmPatternSpec& each : score->patterns) {
+  for (const XmPattern& each : score->patterns) {
     if (each.rows == 0) return Fail(error, "a pattern has no rows");
   }
   return true;

@@ -15,7 +15,7 @@ constexpr double C4_HZ = 261.6255653005986;
 constexpr double C4_PLAYBACK_HZ = 8363.0;  // a sample's rate when note C-4 plays it
 constexpr int C4_NOTE = 48;
 
-bool MakeSample(const InstrumentDef& def, XmInstrumentSpec* instrument, InstrumentReport* report,
+bool MakeSample(const InstrumentDef& def, XmInstrument* instrument, InstrumentReport* report,
                 std::string* error) {
   SynthResult sound;
   if (!SynthesiseInstrument(def, &sound, error)) return false;
@@ -27,7 +27,7 @@ bool MakeSample(const InstrumentDef& def, XmInstrumentSpec* instrument, Instrume
   }
   // Every sample uses its whole range; the instrument's volume sets its level.
   double scale = 1.0 / peak;
-  XmSampleSpec sample;
+  XmSample sample;
   sample.name = def.name;
   sample.sixteen_bit = def.bits == 16;
   for (float value : sound.pcm) {
@@ -73,8 +73,8 @@ double TuningSemitones(double rate, double pitch_hz, int base_note) {
 }
 
 bool AssembleSong(const Score& score, const std::vector<InstrumentDef>& instruments,
-                  XmSongSpec* song, std::vector<InstrumentReport>* report, std::string* error) {
-  *song = XmSongSpec();
+                  XmSong* song, std::vector<InstrumentReport>* report, std::string* error) {
+  *song = XmSong();
   song->name = score.name;
   song->channels = SCORE_CHANNELS;
   song->tempo = static_cast<uint16_t>(score.tempo);
@@ -90,7 +90,7 @@ bool AssembleSong(const Score& score, const std::vector<InstrumentDef>& instrume
   // Every channel and every instrument must be heard somewhere in the orders.
   std::vector<bool> channel_played(SCORE_CHANNELS), instrument_played(instruments.size());
   for (uint8_t order : score.orders) {
-    const XmPatternSpec& pattern = score.patterns[order];
+    const XmPattern& pattern = score.patterns[order];
     for (size_t i = 0; i < pattern.cells.size(); ++i) {
       const XmCell& cell = pattern.cells[i];
       if (cell.instrument > instruments.size()) {
@@ -119,7 +119,7 @@ bool AssembleSong(const Score& score, const std::vector<InstrumentDef>& instrume
 
   report->clear();
   for (const InstrumentDef& def : instruments) {
-    XmInstrumentSpec instrument;
+    XmInstrument instrument;
     InstrumentReport line;
     if (!MakeSample(def, &instrument, &line, error)) return false;
     std::fill(std::begin(instrument.sample_map), std::end(instrument.sample_map), 0);

@@ -23,4 +23,4 @@ struct InstrumentReport {
 double TuningSemitones(double rate, double pitch_hz, int base_note);
 
 bool AssembleSong(const Score& score, const std::vector<InstrumentDef>& instruments,
-                  XmSongSpec* song, std::vector<InstrumentReport>* report, std::string* error);
+                  XmSong* song, std::vector<InstrumentReport>* report, std::string* error);

@@ -20,7 +20,7 @@ struct Score {
   int bpm = 122;
   int restart = 0;
   std::vector<uint8_t> orders;
-  std::vector<XmPatternSpec> patterns;  // indexed by pattern number
+  std::vector<XmPattern> patterns;  // indexed by pattern number
 };
 
 enum class LoopKind { NONE, FORWARD, PINGPONG };
@@ -40,7 +40,7 @@ struct InstrumentDef {
   double loop_length_seconds = -1.0;
   int volume = 64;
   int panning = 128;
-  XmEnvelopeSpec envelope;
+  XmEnvelope envelope;
   uint16_t fadeout = 0;
 };
 

@@ -1,4 +1,4 @@
-// Serialises an XmSongSpec as an XM 1.04 file: preamble, header, packed
+// Serialises an XmSong as an XM 1.04 file: preamble, header, packed
 // patterns, instruments with their sample headers and delta-coded sample data.
 // Tool and test code (song compiler, fixtures); any thread, no shared state.
 #include "tools/xm_writer/xm_writer.h"
@@ -50,7 +50,7 @@ void PutCell(std::vector<uint8_t>& out, const XmCell& cell, bool pack) {
   }
 }
 
-void PutPattern(std::vector<uint8_t>& out, const XmPatternSpec& pattern, int channels) {
+void PutPattern(std::vector<uint8_t>& out, const XmPattern& pattern, int channels) {
   std::vector<uint8_t> packed;
   const size_t cell_count = static_cast<size_t>(std::max(pattern.rows, 0)) * static_cast<size_t>(channels);
   bool any = false;
@@ -71,7 +71,7 @@ void PutPattern(std::vector<uint8_t>& out, const XmPatternSpec& pattern, int cha
   out.insert(out.end(), packed.begin(), packed.end());
 }
 
-void PutEnvelopePoints(std::vector<uint8_t>& out, const XmEnvelopeSpec& envelope) {
+void PutEnvelopePoints(std::vector<uint8_t>& out, const XmEnvelope& envelope) {
   for (size_t i = 0; i < 12; ++i) {
     const bool present = i < envelope.points.size();
     PutU16(out, present ? envelope.points[i].first : 0);
@@ -79,11 +79,11 @@ void PutEnvelopePoints(std::vector<uint8_t>& out, const XmEnvelopeSpec& envelope
   }
 }
 
-uint32_t SampleFrames(const XmSampleSpec& sample) {
+uint32_t SampleFrames(const XmSample& sample) {
   return static_cast<uint32_t>(sample.sixteen_bit ? sample.frames.size() : sample.frames8.size());
 }
 
-void PutSampleHeader(std::vector<uint8_t>& out, const XmSampleSpec& sample, uint32_t header_size) {
+void PutSampleHeader(std::vector<uint8_t>& out, const XmSample& sample, uint32_t header_size) {
   const size_t start = out.size();
   const uint32_t bytes_per_frame = sample.sixteen_bit ? 2 : 1;
   PutU32(out, SampleFrames(sample) * bytes_per_frame);
@@ -100,7 +100,7 @@ void PutSampleHeader(std::vector<uint8_t>& out, const XmSampleSpec& sample, uint
 }
 
 // Sample data are stored as differences between neighbouring frames.
-void PutSampleData(std::vector<uint8_t>& out, const XmSampleSpec& sample) {
+void PutSampleData(std::vector<uint8_t>& out, const XmSample& sample) {
   if (sample.sixteen_bit) {
     int16_t previous = 0;
     for (int16_t frame : sample.frames) {
@@ -116,7 +116,7 @@ void PutSampleData(std::vector<uint8_t>& out, const XmSampleSpec& sample) {
   }
 }
 
-void PutInstrument(std::vector<uint8_t>& out, const XmInstrumentSpec& instrument,
+void PutInstrument(std::vector<uint8_t>& out, const XmInstrument& instrument,
                    std::vector<size_t>* header_offsets, std::vector<size_t>* data_offsets) {
   const bool has_samples = !instrument.samples.empty();
   const uint32_t standard = has_samples ? XM_INSTRUMENT_HEADER_SIZE : XM_EMPTY_INSTRUMENT_HEADER_SIZE;
@@ -151,11 +151,11 @@ void PutInstrument(std::vector<uint8_t>& out, const XmInstrumentSpec& instrument
   }
   FitTo(out, start, header_size);
 
-  for (const XmSampleSpec& sample : instrument.samples) {
+  for (const XmSample& sample : instrument.samples) {
     header_offsets->push_back(out.size());
     PutSampleHeader(out, sample, instrument.sample_header_size);
   }
-  for (const XmSampleSpec& sample : instrument.samples) {
+  for (const XmSample& sample : instrument.samples) {
     data_offsets->push_back(out.size());
     PutSampleData(out, sample);
   }
@@ -163,9 +163,9 @@ void PutInstrument(std::vector<uint8_t>& out, const XmInstrumentSpec& instrument
 
 }  // namespace
 
-std::vector<uint8_t> WriteXm(const XmSongSpec& song) { return WriteXm(song, nullptr); }
+std::vector<uint8_t> WriteXm(const XmSong& song) { return WriteXm(song, nullptr); }
 
-std::vector<uint8_t> WriteXm(const XmSongSpec& song, XmFileLayout* layout) {
+std::vector<uint8_t> WriteXm(const XmSong& song, XmFileLayout* layout) {
   XmFileLayout local_layout;
   XmFileLayout& where = layout != nullptr ? *layout : local_layout;
   where = XmFileLayout{};
@@ -191,11 +191,11 @@ std::vector<uint8_t> WriteXm(const XmSongSpec& song, XmFileLayout* layout) {
   for (size_t i = 0; i < 256; ++i) PutU8(out, i < song.orders.size() ? song.orders[i] : 0);
   FitTo(out, header_start, song.header_size);
 
-  for (const XmPatternSpec& pattern : song.patterns) {
+  for (const XmPattern& pattern : song.patterns) {
     where.pattern_offsets.push_back(out.size());
     PutPattern(out, pattern, song.channels);
   }
-  for (const XmInstrumentSpec& instrument : song.instruments) {
+  for (const XmInstrument& instrument : song.instruments) {
     where.instrument_offsets.push_back(out.size());
     where.sample_header_offsets.emplace_back();
     where.sample_data_offsets.emplace_back();

@@ -19,14 +19,14 @@ struct XmCell {
   uint8_t effect_param = 0;
 };
 
-struct XmPatternSpec {
+struct XmPattern {
   int rows = 64;
   std::vector<XmCell> cells;  // rows × channels, row-major; missing cells are empty
   bool pack = true;  // false writes every cell as 5 plain bytes
   uint32_t header_length = 9;
 };
 
-struct XmSampleSpec {
+struct XmSample {
   std::string name;
   bool sixteen_bit = false;
   // Plain PCM; the writer delta-codes it. `frames` for 16-bit samples,
@@ -42,7 +42,7 @@ struct XmSampleSpec {
   int8_t relative_note = 0;
 };
 
-struct XmEnvelopeSpec {
+struct XmEnvelope {
   std::vector<std::pair<uint16_t, uint16_t>> points;  // (tick, value)
   uint8_t sustain_point = 0;
   uint8_t loop_start_point = 0;
@@ -50,19 +50,19 @@ struct XmEnvelopeSpec {
   uint8_t flags = 0;  // 1 on, 2 sustain, 4 loop
 };
 
-struct XmInstrumentSpec {
+struct XmInstrument {
   std::string name;
-  std::vector<XmSampleSpec> samples;
+  std::vector<XmSample> samples;
   uint8_t sample_map[96] = {};
-  XmEnvelopeSpec volume_envelope;
-  XmEnvelopeSpec panning_envelope;
+  XmEnvelope volume_envelope;
+  XmEnvelope panning_envelope;
   uint8_t vibrato_type = 0, vibrato_sweep = 0, vibrato_depth = 0, vibrato_rate = 0;
   uint16_t fadeout = 0;  // the file's value
   uint32_t header_size = 0;  // 0: the standard size (263 with samples, 29 without)
   uint32_t sample_header_size = 40;  // declared, and written (padded or cut) at that size
 };
 
-struct XmSongSpec {
+struct XmSong {
   std::string name = "snowfield";
   std::string tracker_name = "snowfield song compiler";
   uint16_t version = 0x0104;
@@ -73,8 +73,8 @@ struct XmSongSpec {
   uint16_t tempo = 4;
   uint16_t bpm = 122;
   std::vector<uint8_t> orders;  // song length = orders.size()
-  std::vector<XmPatternSpec> patterns;
-  std::vector<XmInstrumentSpec> instruments;
+  std::vector<XmPattern> patterns;
+  std::vector<XmInstrument> instruments;
 };
 
 // Where the pieces of a written file start, so that tests can break them.
@@ -88,8 +88,8 @@ struct XmFileLayout {
 };
 
 // The whole file.
-std::vector<uint8_t> WriteXm(const XmSongSpec& song);
-std::vector<uint8_t> WriteXm(const XmSongSpec& song, XmFileLayout* layout);
+std::vector<uint8_t> WriteXm(const XmSong& song);
+std::vector<uint8_t> WriteXm(const XmSong& song, XmFileLayout* layout);
 
 // Raw byte helpers for deliberately broken files. Writes past the end grow the
 // file with zeros.

@@ -10,9 +10,9 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
-XmSampleSpec Tone(int length, double period_frames, uint8_t loop_type, int loop_start, int loop_length,
+XmSample Tone(int length, double period_frames, uint8_t loop_type, int loop_start, int loop_length,
                   uint8_t panning) {
-  XmSampleSpec sample;
+  XmSample sample;
   sample.sixteen_bit = true;
   for (int i = 0; i < length; ++i) {
     double phase = i * 2.0 * PI / period_frames;
@@ -26,8 +26,8 @@ XmSampleSpec Tone(int length, double period_frames, uint8_t loop_type, int loop_
   return sample;
 }
 
-XmInstrumentSpec OneSampleInstrument(const char* name, const XmSampleSpec& sample) {
-  XmInstrumentSpec instrument;
+XmInstrument OneSampleInstrument(const char* name, const XmSample& sample) {
+  XmInstrument instrument;
   instrument.name = name;
   instrument.samples.push_back(sample);
   return instrument;
@@ -37,7 +37,7 @@ XmInstrumentSpec OneSampleInstrument(const char* name, const XmSampleSpec& sampl
 
 std::vector<uint8_t> BuildStressSong() {
   constexpr int CHANNELS = 32;
-  XmSongSpec song;
+  XmSong song;
   song.name = "mixer stress";
   song.channels = CHANNELS;
   song.tempo = 4;
@@ -49,7 +49,7 @@ std::vector<uint8_t> BuildStressSong() {
         "loop", Tone(length, 40.0 + 13 * k, loop_type, 100, length - 100, static_cast<uint8_t>(48 + 48 * k))));
   }
   for (int p = 0; p < 4; ++p) {
-    XmPatternSpec pattern;
+    XmPattern pattern;
     pattern.rows = 64;
     pattern.cells.resize(64 * CHANNELS);
     for (int row = 0; row < 64; ++row) {
@@ -66,33 +66,33 @@ std::vector<uint8_t> BuildStressSong() {
   return WriteXm(song);
 }
 
-std::vector<uint8_t> BuildEdgeSong(const EdgeSongSpec& spec) {
-  XmSongSpec song;
-  song.name = spec.name;
-  song.channels = static_cast<uint16_t>(spec.channels);
+std::vector<uint8_t> BuildEdgeSong(const EdgeSong& edge) {
+  XmSong song;
+  song.name = edge.name;
+  song.channels = static_cast<uint16_t>(edge.channels);
   song.tempo = 3;
-  song.bpm = static_cast<uint16_t>(spec.bpm);
-  const uint8_t loop_type = static_cast<uint8_t>(spec.loop_type);
+  song.bpm = static_cast<uint16_t>(edge.bpm);
+  const uint8_t loop_type = static_cast<uint8_t>(edge.loop_type);
   // 1: the looped tone; 2: a one-shot that ends inside spans; 3: no samples.
   song.instruments.push_back(OneSampleInstrument(
-      "looped", Tone(300 + spec.loop_length, 23.0, loop_type, 300, spec.loop_length, 90)));
+      "looped", Tone(300 + edge.loop_length, 23.0, loop_type, 300, edge.loop_length, 90)));
   song.instruments.push_back(OneSampleInstrument("one shot", Tone(700, 17.0, 0, 0, 0, 200)));
-  XmInstrumentSpec empty;
+  XmInstrument empty;
   empty.name = "empty";
   song.instruments.push_back(empty);
   for (int p = 0; p < 2; ++p) {
-    XmPatternSpec pattern;
+    XmPattern pattern;
     pattern.rows = 32;
-    pattern.cells.resize(32 * static_cast<size_t>(spec.channels));
+    pattern.cells.resize(32 * static_cast<size_t>(edge.channels));
     for (int row = 0; row < 32; ++row) {
-      for (int c = 0; c < spec.channels; ++c) {
-        XmCell& cell = pattern.cells[row * spec.channels + c];
-        if ((row + c) % spec.note_every == 0) {
+      for (int c = 0; c < edge.channels; ++c) {
+        XmCell& cell = pattern.cells[row * edge.channels + c];
+        if ((row + c) % edge.note_every == 0) {
           // High notes on short loops step further than the loop per frame.
           cell.note = static_cast<uint8_t>(13 + (c * 17 + row * 7 + p * 5) % 84);
           cell.instrument = static_cast<uint8_t>(1 + (row + c) % 2);
-          if (spec.silent_notes && (row + 2 * c) % 5 == 0) cell.instrument = 3;
-        } else if (spec.volume_slides && (row + c) % 3 == 0) {
+          if (edge.silent_notes && (row + 2 * c) % 5 == 0) cell.instrument = 3;
+        } else if (edge.volume_slides && (row + c) % 3 == 0) {
           cell.volume_command = static_cast<uint8_t>(0x10 + (row * 11 + c * 5) % 65);
         }
       }

@@ -11,7 +11,7 @@
 // each channel to its partner voice, which fades out and plays on at gain 0.
 std::vector<uint8_t> BuildStressSong();
 
-struct EdgeSongSpec {
+struct EdgeSong {
   const char* name;
   int channels;
   int bpm;  // 44100 × 2.5 / bpm frames per tick: odd tick lengths cut odd spans
@@ -23,4 +23,4 @@ struct EdgeSongSpec {
 };
 
 // A small song of four orders for one edge case of the table in the tests.
-std::vector<uint8_t> BuildEdgeSong(const EdgeSongSpec& spec);
+std::vector<uint8_t> BuildEdgeSong(const EdgeSong& edge);
