@@ -22,17 +22,6 @@ namespace {
 //   the scalar ones, then rounded to float once. No fused multiply-add is
 //   enabled here, so none can be contracted.
 
-AVX2_INLINE void AddFrameScalar(const int16_t* data, uint64_t position, double gain_left, double gain_right,
-                                         float* frame) {
-  const uint32_t index = static_cast<uint32_t>(position >> 32);
-  const double s0 = data[index];
-  const double s1 = data[index + 1];
-  const double t = (static_cast<uint32_t>(position) >> 1) * (1.0 / 2147483648.0);
-  const double y = s0 + t * (s1 - s0);
-  frame[0] = static_cast<float>(frame[0] + y * gain_left);
-  frame[1] = static_cast<float>(frame[1] + y * gain_right);
-}
-
 // Lanes hold the positions of frames 0, 2, 1, 3 of a group, so that
 // unpacking y gives (y0 y0 y1 y1) and (y2 y2 y3 y3) in buffer order.
 AVX2_INLINE __m256i GroupPositions(uint64_t start, uint64_t advance) {
@@ -92,11 +81,9 @@ AVX2_FUNCTION void SteadyAvx2(const int16_t* data, uint64_t start, uint64_t adva
       positions = _mm256_add_epi64(positions, group_advance);
     }
   }
-  uint64_t position = start + static_cast<uint64_t>(i) * advance;
-  for (; i < frames; ++i) {
-    AddFrameScalar(data, position, gain_left, gain_right, out + 2 * i);
-    position += advance;
-  }
+  // The last frames of the segment, fewer than a group, one by one.
+  PORTABLE_MIX_KERNELS.steady(data, start + static_cast<uint64_t>(i) * advance, advance, frames - i, gain_left,
+                              gain_right, out + 2 * i);
 }
 
 AVX2_FUNCTION void RampAvx2(const int16_t* data, uint64_t start, uint64_t advance, int32_t frames,
@@ -124,17 +111,11 @@ AVX2_FUNCTION void RampAvx2(const int16_t* data, uint64_t start, uint64_t advanc
       positions = _mm256_add_epi64(positions, group_advance);
     }
   }
-  uint64_t position = start + static_cast<uint64_t>(i) * advance;
-  double left = _mm_cvtsd_f64(gains);
-  double right = _mm_cvtsd_f64(_mm_unpackhi_pd(gains, gains));
-  for (; i < frames; ++i) {
-    AddFrameScalar(data, position, left, right, out + 2 * i);
-    left += delta_left;
-    right += delta_right;
-    position += advance;
-  }
-  *gain_left = left;
-  *gain_right = right;
+  *gain_left = _mm_cvtsd_f64(gains);
+  *gain_right = _mm_cvtsd_f64(_mm_unpackhi_pd(gains, gains));
+  // The last frames of the segment, fewer than a group, one by one.
+  PORTABLE_MIX_KERNELS.ramp(data, start + static_cast<uint64_t>(i) * advance, advance, frames - i, gain_left,
+                            gain_right, delta_left, delta_right, out + 2 * i);
 }
 
 }  // namespace
