@@ -1,7 +1,8 @@
 // Prints what mixing costs: ns per voice frame of MixVoices with 64 steady or
 // ramping voices, and how many times faster than real time a busy 32-channel
 // XM song renders through the loader, the tick engine and the offline
-// renderer, beside libopenmpt and libxmp on the same file. Single-threaded.
+// renderer. Single-threaded; bench/peers compares the same kind of song
+// with libopenmpt and libxmp.
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -16,13 +17,6 @@
 #include "replayer/module.h"
 #include "tools/xm_bytes/xm_bytes.h"
 #include "tools/xm_writer/xm_writer.h"
-
-#if MIXER_BENCH_OPENMPT
-#include <libopenmpt/libopenmpt.h>
-#endif
-#if MIXER_BENCH_XMP
-#include <xmp.h>
-#endif
 
 namespace {
 
@@ -165,47 +159,6 @@ void BenchOurs(const std::vector<uint8_t>& bytes) {
   Report(who, seconds, peak);
 }
 
-#if MIXER_BENCH_OPENMPT
-void BenchOpenmpt(const std::vector<uint8_t>& bytes) {
-  openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), nullptr, nullptr,
-                                                              nullptr, nullptr, nullptr, nullptr, nullptr);
-  if (module == nullptr) return;
-  openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 2);
-  std::vector<int16_t> out(2 * 884);
-  int32_t peak = 0;
-  auto start = std::chrono::steady_clock::now();
-  for (int32_t done = 0; done < RENDER_FRAMES; done += 884) {
-    openmpt_module_read_interleaved_stereo(module, SAMPLE_RATE, 884, out.data());
-    for (int16_t value : out) peak = value > peak ? value : (-value > peak ? -value : peak);
-  }
-  Report("libopenmpt (linear)", SecondsSince(start), peak);
-  openmpt_module_destroy(module);
-}
-#endif
-
-#if MIXER_BENCH_XMP
-void BenchXmp(const std::vector<uint8_t>& bytes) {
-  xmp_context context = xmp_create_context();
-  if (xmp_load_module_from_memory(context, bytes.data(), static_cast<long>(bytes.size())) != 0) {
-    xmp_free_context(context);
-    return;
-  }
-  xmp_start_player(context, SAMPLE_RATE, 0);
-  xmp_set_player(context, XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
-  std::vector<int16_t> out(2 * 884);
-  int32_t peak = 0;
-  auto start = std::chrono::steady_clock::now();
-  for (int32_t done = 0; done < RENDER_FRAMES; done += 884) {
-    xmp_play_buffer(context, out.data(), static_cast<int>(out.size() * sizeof(int16_t)), 0);
-    for (int16_t value : out) peak = value > peak ? value : (-value > peak ? -value : peak);
-  }
-  Report("libxmp (linear)", SecondsSince(start), peak);
-  xmp_end_player(context);
-  xmp_release_module(context);
-  xmp_free_context(context);
-}
-#endif
-
 }  // namespace
 
 int main() {
@@ -218,11 +171,5 @@ int main() {
   printf("song: %d channels, %zu bytes of XM, rendering %.0f s at %d Hz, 16-bit stereo\n", CHANNELS, bytes.size(),
          RENDER_SECONDS, SAMPLE_RATE);
   BenchOurs(bytes);
-#if MIXER_BENCH_OPENMPT
-  BenchOpenmpt(bytes);
-#endif
-#if MIXER_BENCH_XMP
-  BenchXmp(bytes);
-#endif
   return 0;
 }
