@@ -6,16 +6,22 @@
 
 set(SNOWFIELD_HOST_TOOLS_FILE snowfield-host-tools.cmake)
 
-# Every executable target defined in DIR or below it.
-function(snowfield_collect_executables dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+# The executables among the targets CANDIDATES.
+function(snowfield_keep_executables candidates out)
   set(found)
-  foreach(target IN LISTS targets)
+  foreach(target IN LISTS candidates)
     get_target_property(type ${target} TYPE)
     if(type STREQUAL "EXECUTABLE")
       list(APPEND found ${target})
     endif()
   endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Every executable target defined in DIR or below it.
+function(snowfield_collect_executables dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  snowfield_keep_executables("${targets}" found)
   get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(child IN LISTS children)
     snowfield_collect_executables(${child} child_found)
@@ -91,12 +97,6 @@ endfunction()
 # The executables imported by the host tools file of this directory.
 function(snowfield_collect_imported_tools out)
   get_property(targets DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} PROPERTY IMPORTED_TARGETS)
-  set(found)
-  foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(type STREQUAL "EXECUTABLE")
-      list(APPEND found ${target})
-    endif()
-  endforeach()
+  snowfield_keep_executables("${targets}" found)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
