@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <time.h>
 
+#include "audio/output_stream.h"
 #include "replayer/module.h"
 #include "replayer/stream_handle.h"
 #include "replayer/xm_loader.h"
@@ -44,6 +45,7 @@ int main() {
   printf("start to first frame    %7.1f ms\n", (first_frame - start) * 1000.0);
 
   double longest = 0.0, longest_at = 0.0, sum = 0.0;
+  double music_start_frame = 0.0, music_start_at = 0.0;
   int frames = 0;
   double previous = first_frame;
   while (previous - first_frame < 5.0) {
@@ -53,7 +55,10 @@ int main() {
     SwapBuffers(device_context);
     double now = NowSeconds();
     double frame = now - previous;
-    if (frame > longest) {
+    if (playing_module != nullptr && music_start_at == 0.0) {
+      music_start_frame = frame;
+      music_start_at = now - first_frame;
+    } else if (frame > longest) {
       longest = frame;
       longest_at = now - first_frame;
     }
@@ -62,7 +67,13 @@ int main() {
     previous = now;
   }
   printf("frames in 5 s           %7d (mean %.1f ms)\n", frames, sum / frames * 1000.0);
-  printf("longest frame           %7.1f ms, ending %.2f s after the first frame\n",
+  if (music_start_at > 0.0) {
+    printf("music-start frame       %7.1f ms, ending %.2f s after the first frame\n",
+           music_start_frame * 1000.0, music_start_at);
+  } else {
+    printf("music-start frame       the music did not start (no audio device?)\n");
+  }
+  printf("longest other frame     %7.1f ms, ending %.2f s after the first frame\n",
          longest * 1000.0, longest_at);
   FreeModule(music_module);
   DestroyDisplayWindow();

@@ -17,6 +17,11 @@ namespace {
 
 constexpr int MAX_WAVE_DEVICES = 4;
 constexpr Uint16 DEVICE_BUFFER_FRAMES = 1024;
+// Closing a device waits for its audio thread, which may be sleeping out
+// about two of its buffers (the dummy and disk drivers do); waveOutOpen's
+// probe is opened with a small buffer so that closing it costs little within
+// the frame that starts the music.
+constexpr Uint16 PROBE_BUFFER_FRAMES = 64;
 
 }  // namespace
 
@@ -94,12 +99,12 @@ void SDLCALL FeedDevice(void* user_data, Uint8* stream, int length) {
       std::memory_order_release);
 }
 
-SDL_AudioSpec WantedSpec(HWAVEOUT__& device) {
+SDL_AudioSpec WantedSpec(HWAVEOUT__& device, Uint16 buffer_frames) {
   SDL_AudioSpec want = {};
   want.freq = static_cast<int>(device.format.nSamplesPerSec);
   want.format = device.format.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
   want.channels = static_cast<Uint8>(device.format.nChannels);
-  want.samples = DEVICE_BUFFER_FRAMES;
+  want.samples = buffer_frames;
   want.callback = FeedDevice;
   want.userdata = &device;
   return want;
@@ -107,8 +112,8 @@ SDL_AudioSpec WantedSpec(HWAVEOUT__& device) {
 
 // SDL converts to whatever the hardware takes, so the device always runs in
 // the audio format that waveOutOpen was given.
-SDL_AudioDeviceID OpenSdlDevice(HWAVEOUT__& device, Uint32* buffer_bytes) {
-  SDL_AudioSpec want = WantedSpec(device);
+SDL_AudioDeviceID OpenSdlDevice(HWAVEOUT__& device, Uint16 buffer_frames, Uint32* buffer_bytes) {
+  SDL_AudioSpec want = WantedSpec(device, buffer_frames);
   SDL_AudioSpec have = {};
   SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (id != 0) *buffer_bytes = have.size;
@@ -148,7 +153,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, 
   device->format = *format;
   // Opening once here tells at once whether there is a device at all.
   Uint32 buffer_bytes = 0;
-  SDL_AudioDeviceID probe = OpenSdlDevice(*device, &buffer_bytes);
+  SDL_AudioDeviceID probe = OpenSdlDevice(*device, PROBE_BUFFER_FRAMES, &buffer_bytes);
   if (probe == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return MMSYSERR_BADDEVICEID;
@@ -200,7 +205,7 @@ MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
     SDL_UnlockAudioDevice(device->device);
     return MMSYSERR_NOERROR;
   }
-  device->device = OpenSdlDevice(*device, &device->device_buffer_bytes);
+  device->device = OpenSdlDevice(*device, DEVICE_BUFFER_FRAMES, &device->device_buffer_bytes);
   if (device->device == 0) {
     device->queue_head = device->queue_tail = nullptr;
     header->dwFlags &= ~static_cast<DWORD>(WHDR_INQUEUE);
