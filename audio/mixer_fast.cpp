@@ -16,6 +16,7 @@
 
 #include "audio/mixer_kernels.h"
 #include "audio/mixer_reference.h"
+#include "audio/mixer_segments.h"
 #include "audio/output_settings.h"
 #include "audio/voice.h"
 #include "replayer/module.h"
@@ -47,15 +48,6 @@ const MixKernels* KernelsOf(MixerPath path) {
 const MixerPath best_path = CpuHasAvx2() ? MIXER_PATH_AVX2 : MIXER_PATH_PORTABLE;
 MixerPath active_path = best_path;
 const MixKernels* active_kernels = KernelsOf(best_path);
-
-uint64_t Position(const Voice* voice) {
-  return (static_cast<uint64_t>(voice->pos_int) << 32) | voice->pos_frac;
-}
-
-void StorePosition(Voice* voice, uint64_t position) {
-  voice->pos_int = static_cast<uint32_t>(position >> 32);
-  voice->pos_frac = static_cast<uint32_t>(position);
-}
 
 // The position after `frames` frames from `position`: each frame clears the
 // lowest fraction bit and adds the step, all modulo 2^64.
@@ -140,7 +132,7 @@ void MixVoiceFast(Voice* voice, float* span, int32_t frames, bool may_skip_silen
 
     uint64_t step = (static_cast<uint64_t>(voice->step_int) << 32) | voice->step_frac;
     if (voice->direction != DIRECTION_FORWARD) step = ~step + 1;
-    const uint64_t start = Position(voice) & ~static_cast<uint64_t>(1);
+    const uint64_t start = SegmentPosition(voice) & ~static_cast<uint64_t>(1);
     const uint64_t advance = step & ~static_cast<uint64_t>(1);
     const int16_t* data = voice->sample->data;
     const double running_left = static_cast<float>(voice->current_left) * (1.0f / 256.0f) * GAIN_SCALE;
@@ -168,14 +160,14 @@ void MixVoiceFast(Voice* voice, float* span, int32_t frames, bool may_skip_silen
         kernels->ramp(data, start, advance, n, &gain_left, &gain_right, ramp.delta_left, ramp.delta_right, cursor);
       }
       if (EndSegmentRamp(voice, ramp, n, gain_left, gain_right) && n != unramped_n) {
-        StorePosition(voice, AdvancePosition(Position(voice), step, n));
+        StoreSegmentPosition(voice, AdvancePosition(SegmentPosition(voice), step, n));
         cursor += 2 * n;
         frames_left -= n;
         continue;
       }
     }
 
-    if (!EndSegment(voice, AdvancePosition(Position(voice), step, n), at_boundary)) return;
+    if (!EndSegment(voice, AdvancePosition(SegmentPosition(voice), step, n), at_boundary)) return;
     cursor += 2 * n;
     frames_left -= n;
   }

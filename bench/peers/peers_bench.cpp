@@ -29,7 +29,7 @@ namespace {
 constexpr int32_t SAMPLE_RATE = 44100;
 constexpr int32_t RENDER_FRAMES = 60 * SAMPLE_RATE;
 constexpr int32_t CHUNK_FRAMES = 884;  // one ring block per call, for every player
-constexpr int RUNS = 3;  // each figure is the fastest of these, against other load on the machine
+constexpr int RUNS = 5;  // each figure is the fastest of these, against other load on the machine
 
 struct Song {
   std::string name;
@@ -141,42 +141,60 @@ void PrintRow(const char* player, const Figure& figure, double voices, const Fig
   printf("\n");
 }
 
-Figure Fastest(Figure (*render)(const Song&), const Song& song) {
-  Figure best = render(song);
-  for (int run = 1; run < RUNS && best.measured; ++run) {
-    const Figure again = render(song);
-    if (again.seconds < best.seconds) best = again;
-  }
-  return best;
-}
-
 double average_voices = 0.0;
 Figure RenderOursCounting(const Song& song) { return RenderOurs(song, &average_voices); }
 
+struct Player {
+  char label[48];
+  Figure (*render)(const Song&);
+  MixerPath path;  // for ours: the mixer path it runs on
+  Figure best;
+};
+
 void BenchSong(const Song& song) {
-  const Figure ours = Fastest(RenderOursCounting, song);
-  const double voices = average_voices;
-  printf("%s (%zu bytes): %.1f sounding voices on average (ours, counted per block; used for every player)\n",
-         song.name.c_str(), song.bytes.size(), voices);
-  PrintRow("snowfield", ours, voices, ours);
-  // The same renders through the other mixer paths, for their share.
-  const MixerPath best = ActiveMixerPath();
-  const MixerPath others[] = {MIXER_PATH_PORTABLE, MIXER_PATH_REFERENCE};
-  for (MixerPath path : others) {
-    if (path == best || !SelectMixerPath(path)) continue;
-    char label[48];
-    snprintf(label, sizeof(label), "snowfield, %s", MixerPathName(path));
-    PrintRow(label, Fastest(RenderOursCounting, song), voices, ours);
+  // Ours on each mixer path this machine has, then the peers.
+  Player players[5] = {};
+  int count = 0;
+  const MixerPath best_path = ActiveMixerPath();
+  for (MixerPath path : {best_path, MIXER_PATH_PORTABLE, MIXER_PATH_REFERENCE}) {
+    if (count > 0 && path == best_path) continue;
+    Player& player = players[count++];
+    if (count == 1) {
+      snprintf(player.label, sizeof(player.label), "snowfield");
+    } else {
+      snprintf(player.label, sizeof(player.label), "snowfield, %s", MixerPathName(path));
+    }
+    player.render = RenderOursCounting;
+    player.path = path;
   }
-  SelectMixerPath(best);
 #if PEERS_OPENMPT
-  PrintRow("libopenmpt (linear)", Fastest(RenderOpenmpt, song), voices, ours);
-#else
-  printf("  %-22s absent (libopenmpt-dev not found at configure time)\n", "libopenmpt");
+  snprintf(players[count].label, sizeof(players[count].label), "libopenmpt (linear)");
+  players[count++].render = RenderOpenmpt;
 #endif
 #if PEERS_XMP
-  PrintRow("libxmp (linear)", Fastest(RenderXmp, song), voices, ours);
-#else
+  snprintf(players[count].label, sizeof(players[count].label), "libxmp (linear)");
+  players[count++].render = RenderXmp;
+#endif
+  // Round by round, every player once per round, so that a spell of other
+  // load on the machine falls on all of them alike; each keeps its fastest.
+  double voices = 0.0;
+  for (int run = 0; run < RUNS; ++run) {
+    for (int i = 0; i < count; ++i) {
+      Player& player = players[i];
+      if (player.render == RenderOursCounting && !SelectMixerPath(player.path)) continue;
+      const Figure figure = player.render(song);
+      if (player.render == RenderOursCounting && player.path == best_path) voices = average_voices;
+      if (!player.best.measured || (figure.measured && figure.seconds < player.best.seconds)) player.best = figure;
+    }
+  }
+  SelectMixerPath(best_path);
+  printf("%s (%zu bytes): %.1f sounding voices on average (ours, counted per block; used for every player)\n",
+         song.name.c_str(), song.bytes.size(), voices);
+  for (int i = 0; i < count; ++i) PrintRow(players[i].label, players[i].best, voices, players[0].best);
+#if !PEERS_OPENMPT
+  printf("  %-22s absent (libopenmpt-dev not found at configure time)\n", "libopenmpt");
+#endif
+#if !PEERS_XMP
   printf("  %-22s absent (libxmp-dev not found at configure time)\n", "libxmp");
 #endif
 }
@@ -200,7 +218,7 @@ int main(int argc, char** argv) {
       printf("%s: cannot read\n", argv[i]);
     }
   }
-  printf("60 s of 44100 Hz 16-bit stereo per song and player, in blocks of %d frames, fastest of %d runs; mixer path %s.\n",
+  printf("60 s of 44100 Hz 16-bit stereo per song and player, in blocks of %d frames, fastest of %d rounds (players take turns); mixer path %s.\n",
          CHUNK_FRAMES, RUNS, MixerPathName(ActiveMixerPath()));
   printf("ns per voice-frame = render time / (output frames x our average sounding voices), for every player.\n\n");
   for (const Song& song : songs) BenchSong(song);
