@@ -44,12 +44,15 @@ AVX2_INLINE __m256d GroupScaledY(const int16_t* data, uint64_t position, uint64_
   const __m128i w2 = _mm_loadu_si32(data + static_cast<uint32_t>((position + 2 * advance) >> 32));
   const __m128i w3 = _mm_loadu_si32(data + static_cast<uint32_t>((position + 3 * advance) >> 32));
   const __m128i words = _mm_unpacklo_epi64(_mm_unpacklo_epi32(w0, w2), _mm_unpacklo_epi32(w1, w3));
-  // Each 64-bit lane's low half holds its frame's word; mul_epi32 reads only that.
+  // Each 64-bit lane's low half holds its frame's word; mul_epi32 reads only
+  // that. The pair multiply-add takes s0 and s1 apart with weights per half:
+  // (−2^15, 0) gives −2^15 × s0, which times −2^16 is 2^31 × s0, and (−1, 1)
+  // gives s1 − s0; both fit 32 bits, and the lane's zero high half stays 0.
   const __m256i lanes = _mm256_cvtepu32_epi64(words);
-  const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(lanes, 16), 16);
-  const __m256i difference = _mm256_sub_epi32(_mm256_srai_epi32(lanes, 16), s0);
+  const __m256i negative_scaled_s0 = _mm256_madd_epi16(lanes, _mm256_set1_epi64x(0x8000));
+  const __m256i scaled_s0 = _mm256_mul_epi32(negative_scaled_s0, _mm256_set1_epi64x(0xFFFF0000LL));
+  const __m256i difference = _mm256_madd_epi16(lanes, _mm256_set1_epi64x(0x0001FFFF));
   const __m256i half_fraction = _mm256_srli_epi32(positions, 1);
-  const __m256i scaled_s0 = _mm256_slli_epi64(_mm256_mul_epi32(s0, _mm256_set1_epi64x(1 << 30)), 1);
   const __m256i scaled_y = _mm256_add_epi64(scaled_s0, _mm256_mul_epi32(half_fraction, difference));
   const __m256i magic_bits = _mm256_set1_epi64x(0x4338000000000000LL);
   return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_add_epi64(scaled_y, magic_bits)),
