@@ -85,6 +85,12 @@ bool ZeroAddsWouldChange(const float* span, int32_t frames) {
   return found != 0;
 }
 
+// Both gains 0 and no gain left to ramp down: every frame adds ±0.
+bool IsSilent(const Voice* voice) {
+  return voice->volume_left == 0 && voice->volume_right == 0 && voice->current_left == 0 &&
+         voice->current_right == 0;
+}
+
 }  // namespace
 
 MixerPath BestMixerPath() { return best_path; }
@@ -141,8 +147,7 @@ void MixVoiceFast(Voice* voice, float* span, int32_t frames, bool may_skip_silen
     if (ramp.frames <= 0) {
       // At both gains +0 every frame adds ±0, which the caller has made sure
       // changes no float of the span.
-      const bool silent = may_skip_silence && voice->volume_left == 0 && voice->volume_right == 0 &&
-                          voice->current_left == 0 && voice->current_right == 0;
+      const bool silent = may_skip_silence && IsSilent(voice);
       if (!silent && n > 0) {
         const int32_t paired = n & ~1;
         const double steady_left = static_cast<float>(voice->volume_left) * GAIN_SCALE;
@@ -179,7 +184,14 @@ void MixVoicesFast(float* span, int32_t frames) {
     MixVoicesReference(span, frames);
     return;
   }
-  const bool may_skip_silence = !ZeroAddsWouldChange(span, frames);
+  // The span is only read for -0 and NaNs when some voice stands silent
+  // already; one that a ramp brings to silence within the span then mixes
+  // its zeros, which gives the same sums.
+  bool any_silent = false;
+  for (int i = 0; i < MIXED_VOICE_COUNT && !any_silent; ++i) {
+    any_silent = voices[i].sample != nullptr && IsSilent(&voices[i]);
+  }
+  const bool may_skip_silence = any_silent && !ZeroAddsWouldChange(span, frames);
   for (int i = 0; i < MIXED_VOICE_COUNT; ++i) {
     if (voices[i].sample != nullptr) MixVoiceFast(&voices[i], span, frames, may_skip_silence);
   }
