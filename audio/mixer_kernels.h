@@ -1,5 +1,5 @@
 // The inner loops of the fast voice mixer: one segment of one voice, with no
-// bounds tested, in a portable form and (on x86-64) an AVX2 form that works
+// bounds tested, in a portable form and (on x86) an AVX2 form that works
 // four frames per instruction. Runs on the mixing loop's thread.
 //
 // Positions here are 32.32 values with the lowest fraction bit cleared:
@@ -23,7 +23,8 @@ struct MixKernels {
 
 extern const MixKernels PORTABLE_MIX_KERNELS;
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// x86 in both widths: the 32-bit Windows build picks them at run time too.
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 #define SNOWFIELD_HAS_AVX2_KERNELS 1
 extern const MixKernels AVX2_MIX_KERNELS;
 #else

@@ -1,4 +1,4 @@
-// The mixer's inner loops for x86-64 machines with AVX2, chosen at run time:
+// The mixer's inner loops for x86 machines with AVX2 (64- and 32-bit), chosen at run time:
 // four frames per pass, every frame's y and every sum bit-identical to the
 // one-frame formula. Runs on the mixing loop's thread; compiled for AVX2 by
 // function attribute only, so the rest of the program keeps its baseline.

@@ -3,7 +3,8 @@
 # a user meets: the start-up question answered No (800 x 500 window) and Yes
 # (full screen), the boot screen, the look after the first pattern row (Wine
 # has no sound device here, so the visuals follow the silent timeline), and
-# both ways out: Escape and Alt+F4 with their exit codes.
+# both ways out: Escape and Alt+F4 with their exit codes. Then the build's
+# mixer paths against its reference mixer (mixer_paths_check.exe).
 # Usage: wine_intro_test.sh SOURCE_DIR WINDOWS_BUILD_DIR WORK_DIR
 # Exit 0 = passed, 1 = failed, 77 = skipped because Wine cannot run here.
 set -u
@@ -350,6 +351,19 @@ if start_and_answer Return "$work_dir/fullscreen.log"; then
   fi
   xdotool key alt+F4
   expect_exit 0 "Alt+F4"
+fi
+
+# Run 3: the mixer paths of this 32-bit build (AVX2 where the CPU has it)
+# against its reference mixer, with what the two-second pre-fill costs on each.
+say "run 3: mixer paths"
+if [ ! -f "$windows_build_dir/mixer_paths_check.exe" ]; then
+  fail "mixer paths: $windows_build_dir/mixer_paths_check.exe was not built"
+elif (cd "$windows_build_dir" &&
+      timeout 300 wine mixer_paths_check.exe assets/generated/snowfield.xm) >"$work_dir/mixer_paths.log" 2>&1; then
+  sed 's/^/wine test: /' "$work_dir/mixer_paths.log"
+else
+  cat "$work_dir/mixer_paths.log"
+  fail "mixer paths: a path differs from the reference, or the check did not run"
 fi
 
 if [ "$failures" -ne 0 ]; then
