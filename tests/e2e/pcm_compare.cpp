@@ -1,7 +1,10 @@
 // Compares what the program played (raw 16-bit stereo from SDL's disk audio
-// driver, starting at the ring's first frame) with an offline render (a WAVE
-// file) over the length both have, sample for sample. The recording's
-// trailing silence (device closing) is left out. Test helper.
+// driver) with an offline render (a WAVE file) over the length both have,
+// sample for sample. The recording starts with whole device buffers of
+// silence, played while the device was open and nothing written yet; it
+// matches when the render lines up after some number of them. The
+// recording's trailing silence (device paused and closing) is left out.
+// Test helper.
 // Usage: pcm_compare PLAYED.raw RENDER.wav MIN_FRAMES
 #include <stdint.h>
 #include <stdio.h>
@@ -11,6 +14,9 @@
 #include <vector>
 
 namespace {
+
+// The device buffer of the wave-out over SDL, in frames.
+constexpr size_t DEVICE_BUFFER_FRAMES = 1024;
 
 bool ReadFile(const char* path, std::vector<uint8_t>* bytes) {
   FILE* file = fopen(path, "rb");
@@ -68,24 +74,39 @@ int main(int argc, char** argv) {
   size_t played_frames = played.size() / 4;
   while (played_frames > 0 && Read32(played.data() + (played_frames - 1) * 4) == 0) --played_frames;
   size_t render_frames = render_bytes / 4;
-  size_t frames = played_frames < render_frames ? played_frames : render_frames;
   long min_frames = strtol(argv[3], nullptr, 10);
-  printf("pcm_compare: played %zu frames, render %zu frames, comparing %zu\n", played_frames,
-         render_frames, frames);
-  for (size_t frame = 0; frame < frames; ++frame) {
-    for (size_t channel = 0; channel < 2; ++channel) {
-      int16_t a = Sample(played.data(), frame * 2 + channel);
-      int16_t b = Sample(render, frame * 2 + channel);
-      if (a != b) {
-        printf("pcm_compare: first difference at frame %zu channel %zu: played %d, render %d\n",
-               frame, channel, a, b);
+  // Each candidate start: 0, 1, 2 ... device buffers, as long as all the
+  // frames skipped are silent.
+  size_t start = 0;
+  for (;;) {
+    size_t frames = played_frames - start < render_frames ? played_frames - start : render_frames;
+    size_t differs_at = frames;
+    for (size_t frame = 0; frame < frames && differs_at == frames; ++frame) {
+      if (Read32(played.data() + (start + frame) * 4) != Read32(render + frame * 4)) differs_at = frame;
+    }
+    if (differs_at == frames) {
+      printf("pcm_compare: played %zu frames after %zu of silence, render %zu frames, compared %zu\n",
+             played_frames - start, start, render_frames, frames);
+      if (static_cast<long>(frames) < min_frames) {
+        printf("pcm_compare: only %zu frames overlap, %ld wanted\n", frames, min_frames);
         return 1;
       }
+      break;
     }
-  }
-  if (static_cast<long>(frames) < min_frames) {
-    printf("pcm_compare: only %zu frames overlap, %ld wanted\n", frames, min_frames);
-    return 1;
+    bool next_is_silent = start + DEVICE_BUFFER_FRAMES <= played_frames;
+    for (size_t frame = start; next_is_silent && frame < start + DEVICE_BUFFER_FRAMES; ++frame) {
+      next_is_silent = Read32(played.data() + frame * 4) == 0;
+    }
+    if (!next_is_silent) {
+      for (size_t channel = 0; channel < 2; ++channel) {
+        size_t index = (start + differs_at) * 2 + channel;
+        printf("pcm_compare: after %zu frames of silence, first difference at frame %zu channel %zu: "
+               "played %d, render %d\n",
+               start, differs_at, channel, Sample(played.data(), index), Sample(render, differs_at * 2 + channel));
+      }
+      return 1;
+    }
+    start += DEVICE_BUFFER_FRAMES;
   }
   printf("pcm_compare: equal\n");
   return 0;

@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -105,8 +106,16 @@ class WaveOutTest : public testing::Test {
     EXPECT_EQ(waveOutUnprepareHeader(device, header, HEADER_SIZE), MMSYSERR_NOERROR);
   }
 
+  // What the disk driver recorded from the first write on. The device is
+  // closed first (a reset one still records silence, paused), and the whole
+  // device buffers of silence it played paused before the first write are
+  // left out.
   std::vector<int16_t> Recording() {
     std::vector<int16_t> samples;
+    if (device != nullptr) {
+      EXPECT_EQ(waveOutClose(device), MMSYSERR_NOERROR);
+      device = nullptr;
+    }
     FILE* file = fopen(recording_path.c_str(), "rb");
     if (file == nullptr) {
       ADD_FAILURE() << "no recording at " << recording_path;
@@ -118,6 +127,15 @@ class WaveOutTest : public testing::Test {
       samples.insert(samples.end(), chunk, chunk + count);
     }
     fclose(file);
+    const size_t buffer_samples = DEVICE_BUFFER_BYTES / sizeof(int16_t);
+    size_t silent = 0;
+    while (silent + buffer_samples <= samples.size() &&
+           std::all_of(samples.begin() + static_cast<std::ptrdiff_t>(silent),
+                       samples.begin() + static_cast<std::ptrdiff_t>(silent + buffer_samples),
+                       [](int16_t sample) { return sample == 0; })) {
+      silent += buffer_samples;
+    }
+    samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(silent));
     return samples;
   }
 

@@ -2,10 +2,12 @@
 // thread copies them out in order, a header that begins and ends a loop being
 // played dwLoops times from its start. The position counts what has reached
 // the listener: bytes handed to the device less the device buffer that still
-// holds them. The SDL device is opened when the first header is written and
-// closed on reset, so nothing but written sound ever reaches it (SDL's disk
-// driver then records exactly what was played). Any thread may call these; the
-// callback runs on SDL's audio thread. Depends on SDL2.
+// holds them. waveOutOpen opens the SDL device, paused, so that the first
+// write only has to start it (the output stream writes inside the frame that
+// starts the music); a reset pauses it again and waveOutClose closes it. SDL
+// plays silence while a device is paused, so SDL's disk driver records whole
+// device buffers of silence before the first write. Any thread may call
+// these; the callback runs on SDL's audio thread. Depends on SDL2.
 #include <SDL.h>
 #include <atomic>
 #include <string.h>
@@ -17,19 +19,15 @@ namespace {
 
 constexpr int MAX_WAVE_DEVICES = 4;
 constexpr Uint16 DEVICE_BUFFER_FRAMES = 1024;
-// Closing a device waits for its audio thread, which may be sleeping out
-// about two of its buffers (the dummy and disk drivers do); waveOutOpen's
-// probe is opened with a small buffer so that closing it costs little within
-// the frame that starts the music.
-constexpr Uint16 PROBE_BUFFER_FRAMES = 64;
 
 }  // namespace
 
 struct HWAVEOUT__ {
   bool in_use;
   WAVEFORMATEX format;
-  SDL_AudioDeviceID device;  // 0 while nothing plays
+  SDL_AudioDeviceID device;  // open from waveOutOpen to waveOutClose
   Uint32 device_buffer_bytes;
+  bool started;  // unpaused by a write since the open or the last reset
   // Audio thread while the device is open; the caller's thread otherwise.
   WAVEHDR* queue_head;
   WAVEHDR* queue_tail;
@@ -99,12 +97,12 @@ void SDLCALL FeedDevice(void* user_data, Uint8* stream, int length) {
       std::memory_order_release);
 }
 
-SDL_AudioSpec WantedSpec(HWAVEOUT__& device, Uint16 buffer_frames) {
+SDL_AudioSpec WantedSpec(HWAVEOUT__& device) {
   SDL_AudioSpec want = {};
   want.freq = static_cast<int>(device.format.nSamplesPerSec);
   want.format = device.format.wBitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB;
   want.channels = static_cast<Uint8>(device.format.nChannels);
-  want.samples = buffer_frames;
+  want.samples = DEVICE_BUFFER_FRAMES;
   want.callback = FeedDevice;
   want.userdata = &device;
   return want;
@@ -112,8 +110,8 @@ SDL_AudioSpec WantedSpec(HWAVEOUT__& device, Uint16 buffer_frames) {
 
 // SDL converts to whatever the hardware takes, so the device always runs in
 // the audio format that waveOutOpen was given.
-SDL_AudioDeviceID OpenSdlDevice(HWAVEOUT__& device, Uint16 buffer_frames, Uint32* buffer_bytes) {
-  SDL_AudioSpec want = WantedSpec(device, buffer_frames);
+SDL_AudioDeviceID OpenSdlDevice(HWAVEOUT__& device, Uint32* buffer_bytes) {
+  SDL_AudioSpec want = WantedSpec(device);
   SDL_AudioSpec have = {};
   SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (id != 0) *buffer_bytes = have.size;
@@ -151,19 +149,17 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, 
   if (device == nullptr) return MMSYSERR_ALLOCATED;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return MMSYSERR_NODRIVER;
   device->format = *format;
-  // Opening once here tells at once whether there is a device at all.
-  Uint32 buffer_bytes = 0;
-  SDL_AudioDeviceID probe = OpenSdlDevice(*device, PROBE_BUFFER_FRAMES, &buffer_bytes);
-  if (probe == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return MMSYSERR_BADDEVICEID;
-  }
-  SDL_CloseAudioDevice(probe);
-  device->in_use = true;
-  device->device = 0;
   device->queue_head = device->queue_tail = nullptr;
   device->data_bytes = device->silence_since_data = 0;
   device->heard_bytes.store(0);
+  device->started = false;
+  // SDL opens a device paused; it stays so until the first write.
+  device->device = OpenSdlDevice(*device, &device->device_buffer_bytes);
+  if (device->device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return MMSYSERR_BADDEVICEID;
+  }
+  device->in_use = true;
   *handle = device;
   return MMSYSERR_NOERROR;
 }
@@ -193,7 +189,7 @@ MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
   if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
   header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(WHDR_DONE)) | WHDR_INQUEUE;
   header->lpNext = nullptr;
-  if (device->device != 0) SDL_LockAudioDevice(device->device);
+  SDL_LockAudioDevice(device->device);
   if (device->queue_tail != nullptr) {
     device->queue_tail->lpNext = header;
     device->queue_tail = header;
@@ -201,17 +197,11 @@ MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
     device->queue_head = device->queue_tail = header;
     StartHead(*device);
   }
-  if (device->device != 0) {
-    SDL_UnlockAudioDevice(device->device);
-    return MMSYSERR_NOERROR;
+  SDL_UnlockAudioDevice(device->device);
+  if (!device->started) {
+    SDL_PauseAudioDevice(device->device, 0);
+    device->started = true;
   }
-  device->device = OpenSdlDevice(*device, DEVICE_BUFFER_FRAMES, &device->device_buffer_bytes);
-  if (device->device == 0) {
-    device->queue_head = device->queue_tail = nullptr;
-    header->dwFlags &= ~static_cast<DWORD>(WHDR_INQUEUE);
-    return MMSYSERR_NODRIVER;
-  }
-  SDL_PauseAudioDevice(device->device, 0);
   return MMSYSERR_NOERROR;
 }
 
@@ -226,7 +216,10 @@ MMRESULT waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT time_size) {
 MMRESULT waveOutReset(HWAVEOUT handle) {
   HWAVEOUT__* device = LiveDevice(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  CloseSdlDevice(*device);  // the audio thread has ended once this returns
+  // Pausing takes the device's lock, so once it returns the callback has
+  // left and will not run again until the next write.
+  SDL_PauseAudioDevice(device->device, 1);
+  device->started = false;
   for (WAVEHDR* header = device->queue_head; header != nullptr;) {
     WAVEHDR* next = header->lpNext;
     MarkDone(header);
