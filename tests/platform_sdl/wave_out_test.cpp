@@ -240,7 +240,11 @@ TEST_F(WaveOutTest, LoopingRingIsPlayedFromFrameZeroWithItsLatestContents) {
   DWORD last = WaitForPosition(device, after_rewrite + 3 * RING_BYTES, &position);
   ResetAndUnprepare(&header);
 
+  // The reset paused the device, which then records silence until it closes.
   std::vector<int16_t> recording = Recording();
+  while (recording.size() >= 2 && recording[recording.size() - 1] == 0 && recording[recording.size() - 2] == 0) {
+    recording.resize(recording.size() - 2);
+  }
   size_t recorded_frames = recording.size() / 2;
   ASSERT_GE(recorded_frames * 4, last + DEVICE_BUFFER_BYTES)
       << "the position counted bytes the device still held";
