@@ -1,7 +1,8 @@
-// The mixer's inner loops for x86 machines with AVX2 (64- and 32-bit), chosen at run time:
-// four frames per pass, every frame's y and every sum bit-identical to the
-// one-frame formula. Runs on the mixing loop's thread; compiled for AVX2 by
-// function attribute only, so the rest of the program keeps its baseline.
+// The mixer's inner loops for x86 machines with AVX2 (the 64-bit builds and
+// the 32-bit Windows one), chosen at run time: four frames per pass, every
+// frame's y and every sum bit-identical to the one-frame formula. Runs on the
+// mixing loop's thread; compiled for AVX2 by function attribute only, so the
+// rest of the program keeps its baseline.
 #include "audio/mixer_kernels.h"
 
 #if SNOWFIELD_HAS_AVX2_KERNELS

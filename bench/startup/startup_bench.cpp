@@ -1,6 +1,7 @@
 // Prints how long the intro takes from the start of its main routine's work
-// to its first shown frame, and the longest frame around the music's start
-// (where the two-second ring is mixed ahead on the main thread). Runs the real
+// to its first shown frame, the frame that starts the music (it opens the
+// audio device and mixes the two-second ring ahead on the main thread) and
+// the longest of the other frames over 5 s. Runs the real
 // shell code over the real SDL platform, windowed, without the question; needs
 // a display (xvfb-run -a).
 #include <stdio.h>
