@@ -40,12 +40,18 @@ const MixKernels* KernelsOf(MixerPath path) {
 #if SNOWFIELD_HAS_AVX2_KERNELS
   if (path == MIXER_PATH_AVX2) return &AVX2_MIX_KERNELS;
 #endif
+#if SNOWFIELD_HAS_SSE2_KERNELS
+  if (path == MIXER_PATH_SSE2) return &SSE2_MIX_KERNELS;
+#endif
   (void)path;
   return &PORTABLE_MIX_KERNELS;
 }
 
 // Set before main: the mixer first runs from a frame, long after start-up.
-const MixerPath best_path = CpuHasAvx2() ? MIXER_PATH_AVX2 : MIXER_PATH_PORTABLE;
+const bool cpu_has_avx2 = CpuHasAvx2();
+const MixerPath best_path = cpu_has_avx2                  ? MIXER_PATH_AVX2
+                            : SNOWFIELD_HAS_SSE2_KERNELS ? MIXER_PATH_SSE2
+                                                         : MIXER_PATH_PORTABLE;
 MixerPath active_path = best_path;
 const MixKernels* active_kernels = KernelsOf(best_path);
 
@@ -95,9 +101,21 @@ bool IsSilent(const Voice* voice) {
 
 MixerPath BestMixerPath() { return best_path; }
 
+bool MixerPathHere(MixerPath path) {
+  switch (path) {
+    case MIXER_PATH_PORTABLE:
+    case MIXER_PATH_REFERENCE:
+      return true;
+    case MIXER_PATH_SSE2:
+      return SNOWFIELD_HAS_SSE2_KERNELS != 0;
+    case MIXER_PATH_AVX2:
+      return cpu_has_avx2;
+  }
+  return false;
+}
+
 bool SelectMixerPath(MixerPath path) {
-  if (path == MIXER_PATH_AVX2 && best_path != MIXER_PATH_AVX2) return false;
-  if (path != MIXER_PATH_AVX2 && path != MIXER_PATH_PORTABLE && path != MIXER_PATH_REFERENCE) return false;
+  if (!MixerPathHere(path)) return false;
   active_path = path;
   active_kernels = KernelsOf(path);
   return true;
@@ -106,8 +124,17 @@ bool SelectMixerPath(MixerPath path) {
 MixerPath ActiveMixerPath() { return active_path; }
 
 const char* MixerPathName(MixerPath path) {
-  if (path == MIXER_PATH_AVX2) return "AVX2";
-  return path == MIXER_PATH_REFERENCE ? "reference" : "portable";
+  switch (path) {
+    case MIXER_PATH_AVX2:
+      return "AVX2";
+    case MIXER_PATH_SSE2:
+      return "SSE2";
+    case MIXER_PATH_REFERENCE:
+      return "reference";
+    case MIXER_PATH_PORTABLE:
+      break;
+  }
+  return "portable";
 }
 
 void MixVoiceFast(Voice* voice, float* span, int32_t frames, bool may_skip_silence) {

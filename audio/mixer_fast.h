@@ -12,10 +12,13 @@ enum MixerPath : uint8_t {
   MIXER_PATH_PORTABLE = 0,
   MIXER_PATH_AVX2 = 1,
   MIXER_PATH_REFERENCE = 2,  // the reference mixer itself, for comparisons
+  MIXER_PATH_SSE2 = 3,  // x86 builds; the best path where AVX2 is missing
 };
 
 // The best path this machine runs; chosen before the first mix.
 MixerPath BestMixerPath();
+// True when this build and machine run the path.
+bool MixerPathHere(MixerPath path);
 // Switches the inner loops (tests and benchmarks compare the paths). False,
 // and no change, when the machine or the build lacks the path.
 bool SelectMixerPath(MixerPath path);

@@ -1,6 +1,6 @@
 // The inner loops of the fast voice mixer: one segment of one voice, with no
-// bounds tested, in a portable form and (on x86) an AVX2 form that works
-// four frames per instruction. Runs on the mixing loop's thread.
+// bounds tested, in a portable form and (on x86) an SSE2 form that works two
+// frames per pass and an AVX2 form that works four. Runs on the mixing loop's thread.
 //
 // Positions here are 32.32 values with the lowest fraction bit cleared:
 // since every frame clears that bit before it adds the step, the position
@@ -22,6 +22,14 @@ struct MixKernels {
 };
 
 extern const MixKernels PORTABLE_MIX_KERNELS;
+
+// Every x86-64 build and the 32-bit Windows build (compiled for SSE2).
+#if defined(__SSE2__)
+#define SNOWFIELD_HAS_SSE2_KERNELS 1
+extern const MixKernels SSE2_MIX_KERNELS;
+#else
+#define SNOWFIELD_HAS_SSE2_KERNELS 0
+#endif
 
 // x86 in both widths: the 32-bit Windows build picks them at run time too.
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))

@@ -153,11 +153,11 @@ struct Player {
 
 void BenchSong(const Song& song) {
   // Ours on each mixer path this machine has, then the peers.
-  Player players[5] = {};
+  Player players[6] = {};
   int count = 0;
   const MixerPath best_path = ActiveMixerPath();
-  for (MixerPath path : {best_path, MIXER_PATH_PORTABLE, MIXER_PATH_REFERENCE}) {
-    if (count > 0 && path == best_path) continue;
+  for (MixerPath path : {best_path, MIXER_PATH_SSE2, MIXER_PATH_PORTABLE, MIXER_PATH_REFERENCE}) {
+    if ((count > 0 && path == best_path) || !MixerPathHere(path)) continue;
     Player& player = players[count++];
     if (count == 1) {
       snprintf(player.label, sizeof(player.label), "snowfield");

@@ -7,7 +7,9 @@
 #include "audio/mixer_fast.h"
 
 inline std::vector<MixerPath> FastPathsHere() {
-  std::vector<MixerPath> paths = {MIXER_PATH_PORTABLE};
-  if (BestMixerPath() == MIXER_PATH_AVX2) paths.push_back(MIXER_PATH_AVX2);
+  std::vector<MixerPath> paths;
+  for (MixerPath path : {MIXER_PATH_PORTABLE, MIXER_PATH_SSE2, MIXER_PATH_AVX2}) {
+    if (MixerPathHere(path)) paths.push_back(path);
+  }
   return paths;
 }

@@ -200,8 +200,13 @@ TEST_F(FastMixerVoices, PathsThisMachineLacksAreRefused) {
   EXPECT_EQ(ActiveMixerPath(), MIXER_PATH_PORTABLE);
   EXPECT_FALSE(SelectMixerPath(static_cast<MixerPath>(7)));
   EXPECT_EQ(ActiveMixerPath(), MIXER_PATH_PORTABLE);
-  if (BestMixerPath() != MIXER_PATH_AVX2) {
-    EXPECT_FALSE(SelectMixerPath(MIXER_PATH_AVX2));
+  for (MixerPath path : {MIXER_PATH_SSE2, MIXER_PATH_AVX2}) {
+    EXPECT_EQ(SelectMixerPath(path), MixerPathHere(path)) << MixerPathName(path);
+  }
+  // The best path is one of them, and AVX2 wherever it runs.
+  EXPECT_TRUE(MixerPathHere(BestMixerPath()));
+  if (MixerPathHere(MIXER_PATH_AVX2)) {
+    EXPECT_EQ(BestMixerPath(), MIXER_PATH_AVX2);
   }
 }
 

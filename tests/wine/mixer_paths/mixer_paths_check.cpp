@@ -79,8 +79,10 @@ int main(int argc, char** argv) {
   }
   songs.push_back({"stress song, 32 channels", BuildStressSong()});
 
-  std::vector<MixerPath> paths = {MIXER_PATH_REFERENCE, MIXER_PATH_PORTABLE};
-  if (BestMixerPath() == MIXER_PATH_AVX2) paths.push_back(MIXER_PATH_AVX2);
+  std::vector<MixerPath> paths;
+  for (MixerPath path : {MIXER_PATH_REFERENCE, MIXER_PATH_PORTABLE, MIXER_PATH_SSE2, MIXER_PATH_AVX2}) {
+    if (MixerPathHere(path)) paths.push_back(path);
+  }
   const MixerPath best_path = BestMixerPath();
   printf("mixer_paths_check: best path here %s\n", MixerPathName(best_path));
 
