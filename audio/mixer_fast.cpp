@@ -139,15 +139,7 @@ const char* MixerPathName(MixerPath path) {
 
 void MixVoiceFast(Voice* voice, float* span, int32_t frames, bool may_skip_silence) {
   if (voice == nullptr || voice->sample == nullptr || span == nullptr || frames <= 0) return;
-  // A sample without data (the silent sample) has nothing to read: a voice at
-  // its very start ends at its first boundary without reading; any other one
-  // goes idle here.
-  if (voice->sample->data == nullptr && (voice->pos_int != 0 || voice->pos_frac != 0)) {
-    voice->sample = nullptr;
-    voice->pos_int = 0;
-    voice->pos_frac = 0;
-    return;
-  }
+  if (StopsWithoutData(voice)) return;
   const MixKernels* kernels = active_kernels;
   float* cursor = span;
   int32_t frames_left = frames;

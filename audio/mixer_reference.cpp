@@ -39,15 +39,7 @@ inline void MixFrame(const int16_t* data, uint64_t* position, uint64_t step, flo
 
 void MixVoiceReference(Voice* voice, float* span, int32_t frames) {
   if (voice == nullptr || voice->sample == nullptr || span == nullptr || frames <= 0) return;
-  // A sample without data (the silent sample) has nothing to read: a voice at
-  // its very start ends at its first boundary without reading; any other one
-  // goes idle here.
-  if (voice->sample->data == nullptr && (voice->pos_int != 0 || voice->pos_frac != 0)) {
-    voice->sample = nullptr;
-    voice->pos_int = 0;
-    voice->pos_frac = 0;
-    return;
-  }
+  if (StopsWithoutData(voice)) return;
   float* cursor = span;
   int32_t frames_left = frames;
   while (frames_left > 0) {

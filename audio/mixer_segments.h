@@ -27,6 +27,17 @@ inline void StoreSegmentPosition(Voice* voice, uint64_t position) {
   voice->pos_frac = static_cast<uint32_t>(position);
 }
 
+// A sample without data (the silent sample) has nothing to read: a voice at
+// its very start ends at its first boundary without reading; any other one
+// goes idle here. True when it did.
+inline bool StopsWithoutData(Voice* voice) {
+  if (voice->sample->data != nullptr || (voice->pos_int == 0 && voice->pos_frac == 0)) return false;
+  voice->sample = nullptr;
+  voice->pos_int = 0;
+  voice->pos_frac = 0;
+  return true;
+}
+
 // Frames until the voice's position reaches its loop boundary in its
 // direction, counted with 24 fraction bits and at least 1 while any distance
 // is left, or UINT64_MAX when the boundary lies 2^24 samples or more away.

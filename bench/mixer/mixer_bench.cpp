@@ -1,8 +1,8 @@
 // Prints what mixing costs: ns per voice frame of MixVoices with 64 steady or
-// ramping voices, and how many times faster than real time a busy 32-channel
-// XM song renders through the loader, the tick engine and the offline
-// renderer. Single-threaded; bench/peers compares the same kind of song
-// with libopenmpt and libxmp.
+// ramping voices, and how many times faster than real time the 32-channel
+// stress song renders through the loader, the tick engine and the offline
+// renderer. Single-threaded; bench/peers compares the same song with
+// libopenmpt and libxmp.
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -15,8 +15,8 @@
 #include "audio/output_settings.h"
 #include "audio/voice.h"
 #include "replayer/module.h"
+#include "tests/support/mixer_songs/mixer_songs.h"
 #include "tools/xm_bytes/xm_bytes.h"
-#include "tools/xm_writer/xm_writer.h"
 
 namespace {
 
@@ -79,51 +79,7 @@ void BenchMixVoices(bool ramping) {
          blocks * block_frames / static_cast<double>(SAMPLE_RATE) / seconds);
 }
 
-// --- a busy song --------------------------------------------------------------
-
-std::vector<uint8_t> BuildSong() {
-  XmSong song;
-  song.channels = CHANNELS;
-  song.tempo = 4;
-  song.bpm = 122;
-  const int kinds[] = {1, 2, 1, 0};  // forward, ping-pong, forward, none
-  for (int k = 0; k < 4; ++k) {
-    XmInstrument instrument;
-    instrument.name = "voice";
-    XmSample sample;
-    sample.sixteen_bit = true;
-    int length = 1500 + 700 * k;
-    for (int i = 0; i < length; ++i) {
-      double phase = i * 2.0 * PI / (60.0 + 20 * k);
-      sample.frames.push_back(static_cast<int16_t>(9000.0 * sin(phase) + 3000.0 * sin(3.1 * phase)));
-    }
-    sample.loop_type = static_cast<uint8_t>(kinds[k]);
-    sample.loop_start = kinds[k] == 0 ? 0 : 200;
-    sample.loop_length = kinds[k] == 0 ? 0 : static_cast<uint32_t>(length - 200);
-    sample.volume = 24;
-    sample.panning = static_cast<uint8_t>(40 + 50 * k);
-    instrument.samples.push_back(sample);
-    instrument.fadeout = 512;
-    song.instruments.push_back(instrument);
-  }
-  for (int p = 0; p < 4; ++p) {
-    XmPattern pattern;
-    pattern.rows = 64;
-    pattern.cells.resize(64 * CHANNELS);
-    for (int row = 0; row < 64; ++row) {
-      for (int c = 0; c < CHANNELS; ++c) {
-        XmCell& cell = pattern.cells[row * CHANNELS + c];
-        if ((row + c) % (2 + c % 3) != 0) continue;  // a note every 2 to 4 rows
-        cell.note = static_cast<uint8_t>(25 + (c * 7 + row * 5 + p * 3) % 48);
-        cell.instrument = static_cast<uint8_t>(1 + (c + p) % 4);
-        if (c % 4 == 1) cell.volume_command = static_cast<uint8_t>(0x10 + (row * 3) % 64);
-      }
-    }
-    song.patterns.push_back(pattern);
-  }
-  for (int i = 0; i < 24; ++i) song.orders.push_back(static_cast<uint8_t>(i % 4));  // about 76 s
-  return WriteXm(song);
-}
+// --- the stress song --------------------------------------------------------
 
 const int32_t RENDER_FRAMES = static_cast<int32_t>(RENDER_SECONDS * SAMPLE_RATE);
 
@@ -167,8 +123,8 @@ int main() {
   BenchMixVoices(false);
   BenchMixVoices(true);
 
-  std::vector<uint8_t> bytes = BuildSong();
-  printf("song: %d channels, %zu bytes of XM, rendering %.0f s at %d Hz, 16-bit stereo\n", CHANNELS, bytes.size(),
+  std::vector<uint8_t> bytes = BuildStressSong();
+  printf("stress song: %d channels, %zu bytes of XM, rendering %.0f s at %d Hz, 16-bit stereo\n", CHANNELS, bytes.size(),
          RENDER_SECONDS, SAMPLE_RATE);
   BenchOurs(bytes);
   return 0;

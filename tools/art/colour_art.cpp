@@ -6,18 +6,14 @@
 
 #include <vector>
 
+#include "tools/art/source_lines.h"
+
 namespace {
 
 struct PaletteEntry {
   char letter;
   uint8_t rgb[3];
 };
-
-std::string LineError(int line, const char* what) {
-  char text[160];
-  snprintf(text, sizeof text, "line %d: %s", line, what);
-  return text;
-}
 
 bool ParsePaletteLine(std::string_view line, PaletteEntry* entry) {
   const std::string copy(line);
@@ -38,10 +34,7 @@ bool ParseColourArt(std::string_view text, RgbPicture* picture, std::string* err
   std::vector<int> row_lines;
   int line_number = 0;
   while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view line = NextLine(&text);
     ++line_number;
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '=') {

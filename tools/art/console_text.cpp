@@ -3,21 +3,15 @@
 #include "tools/art/console_text.h"
 
 #include <stdint.h>
-#include <stdio.h>
 
 #include <vector>
 
+#include "tools/art/source_lines.h"
 #include "tools/art/utf8.h"
 
 namespace {
 
 constexpr char LINE_START = 13;
-
-std::string LineError(int line, const char* what) {
-  char text[160];
-  snprintf(text, sizeof text, "line %d: %s", line, what);
-  return text;
-}
 
 }  // namespace
 

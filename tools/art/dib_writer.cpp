@@ -1,20 +1,8 @@
 // Writes the intro's 24-bit textures as BMP files (bottom-up DIB, BI_RGB, no
-// colour table). Build-time tools and tests; one thread; no dependencies.
+// colour table). Build-time tools and tests; one thread.
 #include "tools/art/dib_writer.h"
 
-namespace {
-
-void PutU16(std::vector<uint8_t>* out, uint32_t value) {
-  out->push_back(static_cast<uint8_t>(value));
-  out->push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void PutU32(std::vector<uint8_t>* out, uint32_t value) {
-  PutU16(out, value & 0xffff);
-  PutU16(out, value >> 16);
-}
-
-}  // namespace
+#include "tools/bytes/little_endian.h"
 
 RgbPicture MakeBlackPicture(int32_t width, int32_t height) {
   RgbPicture picture{width, height, {}};

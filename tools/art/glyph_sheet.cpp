@@ -4,27 +4,10 @@
 // Build-time tools, one thread; depends on utf8.
 #include "tools/art/glyph_sheet.h"
 
-#include <stdio.h>
-
+#include "tools/art/source_lines.h"
 #include "tools/art/utf8.h"
 
 namespace {
-
-std::string LineError(int line, const char* what) {
-  char text[160];
-  snprintf(text, sizeof text, "line %d: %s", line, what);
-  return text;
-}
-
-// Splits off the next line, without its '\n' (and a '\r' before it, so a
-// checkout with Windows line ends reads the same).
-std::string_view NextLine(std::string_view* rest) {
-  const size_t end = rest->find('\n');
-  std::string_view line = rest->substr(0, end);
-  *rest = end == std::string_view::npos ? std::string_view() : rest->substr(end + 1);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
 
 bool ParseHeader(std::string_view line, int line_number, Glyph* glyph, std::string* error) {
   size_t at = 1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/art/art_files.h"
+#include "tools/bytes/little_endian.h"
 
 namespace {
 
@@ -107,16 +108,6 @@ std::vector<Rgba> DrawIcon(int32_t size) {
     }
   }
   return pixels;
-}
-
-void PutU16(std::vector<uint8_t>* out, uint32_t value) {
-  out->push_back(static_cast<uint8_t>(value));
-  out->push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void PutU32(std::vector<uint8_t>* out, uint32_t value) {
-  PutU16(out, value & 0xffff);
-  PutU16(out, value >> 16);
 }
 
 // One icon image: BITMAPINFOHEADER with the height doubled (colour rows and

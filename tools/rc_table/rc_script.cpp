@@ -3,15 +3,9 @@
 // from what windres builds. Build-time tool, one thread.
 #include "tools/rc_table/rc_script.h"
 
-#include <stdio.h>
+#include "tools/art/source_lines.h"
 
 namespace {
-
-std::string LineError(int line, const char* what) {
-  char text[160];
-  snprintf(text, sizeof text, "line %d: %s", line, what);
-  return text;
-}
 
 void SkipBlanks(std::string_view line, size_t* at) {
   while (*at < line.size() && (line[*at] == ' ' || line[*at] == '\t')) ++*at;
@@ -80,10 +74,7 @@ bool ParseRcScript(std::string_view text, std::vector<RcStatement>* statements, 
   statements->clear();
   int line_number = 0;
   while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view line = NextLine(&text);
     ++line_number;
     size_t at = 0;
     SkipBlanks(line, &at);

@@ -4,6 +4,8 @@
 
 #include <stdio.h>
 
+#include "tools/bytes/little_endian.h"
+
 namespace {
 
 constexpr size_t BMP_FILE_HEADER_BYTES = 14;
@@ -16,11 +18,6 @@ uint32_t U16(const std::vector<uint8_t>& bytes, size_t at) {
 }
 
 uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) { return U16(bytes, at) | (U16(bytes, at + 2) << 16); }
-
-void PutU16(std::vector<uint8_t>* out, uint32_t value) {
-  out->push_back(static_cast<uint8_t>(value));
-  out->push_back(static_cast<uint8_t>(value >> 8));
-}
 
 }  // namespace
 

@@ -5,18 +5,11 @@
 
 #include <algorithm>
 
+#include "tools/bytes/little_endian.h"
+
 namespace {
 
 void PutU8(std::vector<uint8_t>& out, uint8_t value) { out.push_back(value); }
-
-void PutU16(std::vector<uint8_t>& out, uint16_t value) {
-  out.push_back(static_cast<uint8_t>(value & 0xFF));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
 
 // A text field of exactly `width` bytes: cut, or padded with zeros.
 void PutText(std::vector<uint8_t>& out, const std::string& text, size_t width) {
@@ -63,10 +56,10 @@ void PutPattern(std::vector<uint8_t>& out, const XmPattern& pattern, int channel
   if (!any && pattern.pack) packed.clear();
 
   const size_t start = out.size();
-  PutU32(out, pattern.header_length);
+  PutU32(&out, pattern.header_length);
   PutU8(out, 0);  // packing type
-  PutU16(out, static_cast<uint16_t>(pattern.rows));
-  PutU16(out, static_cast<uint16_t>(packed.size()));
+  PutU16(&out, static_cast<uint16_t>(pattern.rows));
+  PutU16(&out, static_cast<uint16_t>(packed.size()));
   if (pattern.header_length > XM_PATTERN_HEADER_SIZE) FitTo(out, start, pattern.header_length);
   out.insert(out.end(), packed.begin(), packed.end());
 }
@@ -74,8 +67,8 @@ void PutPattern(std::vector<uint8_t>& out, const XmPattern& pattern, int channel
 void PutEnvelopePoints(std::vector<uint8_t>& out, const XmEnvelope& envelope) {
   for (size_t i = 0; i < 12; ++i) {
     const bool present = i < envelope.points.size();
-    PutU16(out, present ? envelope.points[i].first : 0);
-    PutU16(out, present ? envelope.points[i].second : 0);
+    PutU16(&out, present ? envelope.points[i].first : 0);
+    PutU16(&out, present ? envelope.points[i].second : 0);
   }
 }
 
@@ -86,9 +79,9 @@ uint32_t SampleFrames(const XmSample& sample) {
 void PutSampleHeader(std::vector<uint8_t>& out, const XmSample& sample, uint32_t header_size) {
   const size_t start = out.size();
   const uint32_t bytes_per_frame = sample.sixteen_bit ? 2 : 1;
-  PutU32(out, SampleFrames(sample) * bytes_per_frame);
-  PutU32(out, sample.loop_start * bytes_per_frame);
-  PutU32(out, sample.loop_length * bytes_per_frame);
+  PutU32(&out, SampleFrames(sample) * bytes_per_frame);
+  PutU32(&out, sample.loop_start * bytes_per_frame);
+  PutU32(&out, sample.loop_length * bytes_per_frame);
   PutU8(out, sample.volume);
   PutU8(out, static_cast<uint8_t>(sample.finetune));
   PutU8(out, static_cast<uint8_t>((sample.loop_type & 3) | (sample.sixteen_bit ? 0x10 : 0)));
@@ -104,7 +97,7 @@ void PutSampleData(std::vector<uint8_t>& out, const XmSample& sample) {
   if (sample.sixteen_bit) {
     int16_t previous = 0;
     for (int16_t frame : sample.frames) {
-      PutU16(out, static_cast<uint16_t>(static_cast<uint16_t>(frame) - static_cast<uint16_t>(previous)));
+      PutU16(&out, static_cast<uint16_t>(static_cast<uint16_t>(frame) - static_cast<uint16_t>(previous)));
       previous = frame;
     }
   } else {
@@ -123,12 +116,12 @@ void PutInstrument(std::vector<uint8_t>& out, const XmInstrument& instrument,
   const uint32_t header_size = instrument.header_size != 0 ? instrument.header_size : standard;
 
   const size_t start = out.size();
-  PutU32(out, header_size);
+  PutU32(&out, header_size);
   PutText(out, instrument.name, 22);
   PutU8(out, 0);  // type
-  PutU16(out, static_cast<uint16_t>(instrument.samples.size()));
+  PutU16(&out, static_cast<uint16_t>(instrument.samples.size()));
   if (has_samples) {
-    PutU32(out, instrument.sample_header_size);
+    PutU32(&out, instrument.sample_header_size);
     for (uint8_t slot : instrument.sample_map) PutU8(out, slot);
     PutEnvelopePoints(out, instrument.volume_envelope);
     PutEnvelopePoints(out, instrument.panning_envelope);
@@ -146,7 +139,7 @@ void PutInstrument(std::vector<uint8_t>& out, const XmInstrument& instrument,
     PutU8(out, instrument.vibrato_sweep);
     PutU8(out, instrument.vibrato_depth);
     PutU8(out, instrument.vibrato_rate);
-    PutU16(out, instrument.fadeout);
+    PutU16(&out, instrument.fadeout);
     // 22 reserved bytes close the standard header.
   }
   FitTo(out, start, header_size);
@@ -175,19 +168,19 @@ std::vector<uint8_t> WriteXm(const XmSong& song, XmFileLayout* layout) {
   PutText(out, song.name, 20);
   PutU8(out, 0x1A);
   PutText(out, song.tracker_name, 20);
-  PutU16(out, song.version);
+  PutU16(&out, song.version);
 
   where.header_offset = out.size();
   const size_t header_start = out.size();
-  PutU32(out, song.header_size);
-  PutU16(out, static_cast<uint16_t>(song.orders.size()));
-  PutU16(out, song.restart_position);
-  PutU16(out, song.channels);
-  PutU16(out, static_cast<uint16_t>(song.patterns.size()));
-  PutU16(out, static_cast<uint16_t>(song.instruments.size()));
-  PutU16(out, song.flags);
-  PutU16(out, song.tempo);
-  PutU16(out, song.bpm);
+  PutU32(&out, song.header_size);
+  PutU16(&out, static_cast<uint16_t>(song.orders.size()));
+  PutU16(&out, song.restart_position);
+  PutU16(&out, song.channels);
+  PutU16(&out, static_cast<uint16_t>(song.patterns.size()));
+  PutU16(&out, static_cast<uint16_t>(song.instruments.size()));
+  PutU16(&out, song.flags);
+  PutU16(&out, song.tempo);
+  PutU16(&out, song.bpm);
   for (size_t i = 0; i < 256; ++i) PutU8(out, i < song.orders.size() ? song.orders[i] : 0);
   FitTo(out, header_start, song.header_size);
 
