@@ -1,25 +1,55 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing snowfield needs on Debian 12.
-# Usage: scripts/install-deps.sh [run|test]   (test also brings the tools the
-# test suite drives: Xvfb, xdotool, Wine, the MinGW cross compiler, peers.)
+# Installs what building, running and testing snowfield needs on Debian 12
+# (bookworm), and nothing that a new machine is assumed to have already.
+# Usage: scripts/install-deps.sh [run|test]
+#   run:  build the intro and start it on a desktop
+#   test: everything the test suite drives as well (Xvfb, xdotool, Wine and
+#         the MinGW cross compiler, a sound server, a window manager, the
+#         peers of the benchmarks)
 set -euo pipefail
 mode=${1:-test}
+case $mode in run | test) ;; *) echo "usage: $0 [run|test]" >&2; exit 2 ;; esac
 
+# Building and starting the intro. SDL's X11 message box, which asks the
+# start-up question, draws with the X core fonts (xfonts-base).
 run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev
-  libgl1-mesa-dri xvfb)
-test_packages=(clang libclang-rt-14-dev libgtest-dev libosmesa6-dev zlib1g-dev xdotool x11-utils
-  x11-apps imagemagick libopenmpt-dev libxmp-dev g++-mingw-w64-i686 ffmpeg)
-wine_packages=(wine wine32:i386)
+  libgl1-mesa-dri xfonts-base)
+
+# Unit, visual and sanitizer tests, the fuzzer, benchmarks and their peers.
+unit_packages=(clang libclang-rt-14-dev libgtest-dev libosmesa6-dev zlib1g-dev
+  libopenmpt-dev libxmp-dev)
+
+# The real program in an X server: screenshots, keys, windows, recordings.
+# A window manager and a sound server of the tests' own (PulseAudio with a null
+# sink, recorded from its monitor) stand for a user's desktop.
+desktop_packages=(xvfb xauth xdotool x11-utils x11-apps imagemagick ffmpeg procps
+  openbox pulseaudio pulseaudio-utils)
+
+# The Windows build and its run under Wine. 32-bit OpenGL under Wine needs
+# the i386 GL libraries, which Wine only recommends; its sound goes to
+# PulseAudio through the i386 libpulse.
+wine_packages=(g++-mingw-w64-i686 wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386
+  libpulse0:i386)
+
+# The web build and its tests: emscripten, and a headless Chromium driven from
+# Node.js (Debian's, unless the machine has a Node.js with npm already).
+web_packages=(emscripten ca-certificates chromium)
+if ! command -v npm >/dev/null 2>&1; then web_packages+=(nodejs npm); fi
 
 packages=("${run_packages[@]}")
-if [ "$mode" = test ]; then packages+=("${test_packages[@]}" "${wine_packages[@]}"); fi
+if [ "$mode" = test ]; then
+  packages+=("${unit_packages[@]}" "${desktop_packages[@]}" "${wine_packages[@]}" "${web_packages[@]}")
+fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+# Several installs may run at once on one machine; wait for the lock.
+apt_options=(-o DPkg::Lock::Timeout=600)
 
+need_update=
 if [ "$mode" = test ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${sudo_cmd[@]}" dpkg --add-architecture i386
-  rm -f /tmp/.snowfield-apt-updated
+  need_update=1
 fi
 
 missing=()
@@ -29,8 +59,11 @@ for package in "${packages[@]}"; do
   fi
 done
 
+if [ ${#missing[@]} -gt 0 ] || [ -n "$need_update" ]; then
+  [ ${#missing[@]} -gt 0 ] && echo "installing: ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get "${apt_options[@]}" update -q
+fi
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get "${apt_options[@]}" install -y -q \
+    --no-install-recommends "${missing[@]}"
 fi
