@@ -180,9 +180,9 @@ void DecodeEnvelopePoints(const uint8_t* bytes, EnvelopePoint* points) {
 }
 
 // Keeps an envelope inside its 12 points: the count is clamped, the points end
-// before the first one whose tick goes backwards (the engine waits for each
-// point's tick to come round), and sustain and loop flags that name points past
-// the count are cleared. Fewer than two points switch the envelope off.
+// before the first one whose tick goes backwards (the engine would pass the
+// rest at once), and sustain and loop flags that name points past the count
+// are cleared. Fewer than two points switch the envelope off.
 void FitEnvelope(const EnvelopePoint* points, uint8_t* count, uint8_t sustain, uint8_t loop_start,
                  uint8_t loop_end, uint8_t* flags) {
   if (*count > MAX_ENVELOPE_POINTS) *count = MAX_ENVELOPE_POINTS;
