@@ -43,13 +43,18 @@ HWAVEOUT wave_device = nullptr;
 // read and the bytes played in all. Player thread while it runs.
 DWORD last_device_bytes = 0;
 uint64_t played_bytes = 0;
+constexpr DWORD LARGEST_STEP_FORWARD = 0x80000000;
 
 int32_t HeardBlock() {
   MMTIME time = {};
   time.wType = TIME_BYTES;
   waveOutGetPosition(wave_device, &time, sizeof(time));
-  // Unsigned difference: correct across the device's wrap at 2^32 bytes.
-  played_bytes += static_cast<DWORD>(time.u.cb - last_device_bytes);
+  // Unsigned difference: correct across the device's wrap at 2^32 bytes. A
+  // difference above 2^31 is the device stepping back, not 4 GB played: the
+  // heard position holds (it never goes back) and the steps that follow
+  // count from the new device position.
+  const DWORD step = static_cast<DWORD>(time.u.cb - last_device_bytes);
+  if (step <= LARGEST_STEP_FORWARD) played_bytes += step;
   last_device_bytes = time.u.cb;
   uint64_t frames_played = played_bytes / BYTES_PER_FRAME;
   return static_cast<int32_t>(frames_played % static_cast<uint64_t>(ring_frames)) / block_frames;
