@@ -139,10 +139,12 @@ void FillNextBlock() {
   MixModuleFrames(module, block, block_frames);
 
   // The queries read entries without a lock; atomic stores keep that defined.
+  // Release stores, so a query whose acquire load sees one of them also sees
+  // the sync_index store before it and knows to read again.
   SyncEntry* entry = &sync_entries[write_block];
-  std::atomic_ref<int32_t>(entry->elapsed_ms).store(module->elapsed_ms, std::memory_order_relaxed);
-  std::atomic_ref<uint8_t>(entry->row).store(static_cast<uint8_t>(module->row), std::memory_order_relaxed);
-  std::atomic_ref<uint8_t>(entry->order).store(static_cast<uint8_t>(module->order), std::memory_order_relaxed);
+  std::atomic_ref<int32_t>(entry->elapsed_ms).store(module->elapsed_ms, std::memory_order_release);
+  std::atomic_ref<uint8_t>(entry->row).store(static_cast<uint8_t>(module->row), std::memory_order_release);
+  std::atomic_ref<uint8_t>(entry->order).store(static_cast<uint8_t>(module->order), std::memory_order_release);
 
   ConvertToPcm16(ring_buffer + 2 * first, block, block_frames);
   write_block += 1;
