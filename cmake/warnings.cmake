@@ -27,4 +27,17 @@ function(snowfield_test name)
   file(WRITE ${label_script}
     "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${T_LABELS}\")\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+  # tests_LABEL builds every test of a label, so that a preset which runs one
+  # label (the sanitizer presets) builds no more than that.
+  foreach(label ${T_LABELS})
+    snowfield_label_target(${label} ${name})
+  endforeach()
+endfunction()
+
+# Adds `target` to tests_LABEL, made on first use.
+function(snowfield_label_target label target)
+  if(NOT TARGET tests_${label})
+    add_custom_target(tests_${label})
+  endif()
+  add_dependencies(tests_${label} ${target})
 endfunction()

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every configuration and runs every test:
-# the Windows cross build, the debug and release builds (all tests, end to
-# end and Wine included), the ASan+UBSan build (unit tests), the TSan build
-# (threading tests) and a short fuzz run. Prints how long each stage took.
+# the Windows cross build, the debug build (all tests, end to end and Wine
+# included), the release build (all but the Wine test, whose exe is the same),
+# the ASan+UBSan build (unit tests), the TSan build (threading tests) and a
+# short fuzz run. Prints how long each stage took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
