@@ -216,9 +216,12 @@ MMRESULT waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT time_size) {
 MMRESULT waveOutReset(HWAVEOUT handle) {
   HWAVEOUT__* device = LiveDevice(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  // Pausing takes the device's lock, so once it returns the callback has
-  // left and will not run again until the next write.
+  // Not every SDL backend takes the device's lock to pause (PipeWire's
+  // callback tests the pause flag before it locks), so the queue is taken
+  // back under the lock itself: a callback under way finishes first, and one
+  // that comes after finds nothing queued and plays silence.
   SDL_PauseAudioDevice(device->device, 1);
+  SDL_LockAudioDevice(device->device);
   device->started = false;
   for (WAVEHDR* header = device->queue_head; header != nullptr;) {
     WAVEHDR* next = header->lpNext;
@@ -228,6 +231,7 @@ MMRESULT waveOutReset(HWAVEOUT handle) {
   device->queue_head = device->queue_tail = nullptr;
   device->data_bytes = device->silence_since_data = 0;
   device->heard_bytes.store(0);
+  SDL_UnlockAudioDevice(device->device);
   return MMSYSERR_NOERROR;
 }
 
