@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "shell/platform/sdl/pulse_latency.h"
 #include "shell/platform/sdl/wave_position.h"
 
 namespace {
@@ -38,6 +39,81 @@ TEST(WavePosition, HeardBytesAreTheHandedSoundLessWhatTheDeviceStillHolds) {
     EXPECT_EQ(HeardBytes(test_case.sound_bytes, test_case.silence_since_sound, DEVICE_BUFFER),
               test_case.expected)
         << test_case.name;
+  }
+}
+
+struct SmoothCase {
+  const char* name;
+  uint64_t heard_at_callback;
+  uint64_t elapsed_bytes;
+  uint64_t sound_bytes;
+  int64_t extra_latency_bytes;
+  uint64_t reported_before;
+  uint64_t expected;
+};
+
+// One device buffer (4096 bytes) after the callback that handed 40960.
+const SmoothCase SMOOTH_CASES[] = {
+    {"at the callback", 36864, 0, 40960, 0, 0, 36864},
+    {"moves with the clock between callbacks", 36864, 1000, 40960, 0, 0, 37864},
+    {"the next callback is late: no further than what was handed", 36864, 9000, 40960, 0, 0,
+     40960},
+    {"backend holds 200 ms more", 36864 + 35280, 1000, 40960 + 35280, 35280, 0, 37864},
+    {"backend latency larger than all that was heard", 1000, 0, 5096, 35280, 0, 0},
+    {"backend holds less than the device buffer", 36864, 4000, 40960, -2000, 0, 40960},
+    {"never back: the latency grew", 36864, 0, 40960, 4000, 36000, 36000},
+    {"never back: the clock stepped ahead before a callback", 36864, 0, 40960, 0, 37000, 37000},
+    {"whole frames", 36864, 1001, 40960, 0, 0, 37864},
+    {"past 2^32 bytes", WRAP, 4, WRAP + 4096, 0, WRAP, WRAP + 4},
+};
+
+TEST(WavePosition, SmoothPositionFollowsTheClockTakesTheBackendsLatencyAndNeverGoesBack) {
+  for (const SmoothCase& c : SMOOTH_CASES) {
+    EXPECT_EQ(SmoothHeardBytes(c.heard_at_callback, c.elapsed_bytes, c.sound_bytes,
+                               c.extra_latency_bytes, c.reported_before, 4),
+              c.expected)
+        << c.name;
+  }
+}
+
+struct LatencyCase {
+  const char* name;
+  uint64_t silence_since_sound;
+  uint64_t sound_bytes;
+  uint64_t latency_usec;
+  uint64_t counter;  // microseconds; the callback was at 1000
+  bool expected_known;
+  int64_t expected_extra;
+};
+
+// 44100 Hz stereo 16-bit: 176400 bytes a second. The callback handed 40960
+// bytes; by the device buffer's measure 36864 of them were heard then.
+const LatencyCase LATENCY_CASES[] = {
+    {"100 ms held: 17640 bytes, 13544 beyond the buffer", 0, 40960, 100000, 1000, true, 13544},
+    {"a millisecond after the callback the buffer's measure is 176 further", 0, 40960, 100000,
+     2000, true, 13720},
+    {"nothing held beyond what was handed: the buffer's measure is behind", 0, 40960, 0, 1000,
+     true, -4096},
+    {"the buffer's measure goes no further than the sound", 0, 40960, 0, 1001000, true, 0},
+    {"silence queued after the sound: the report is about the silence", 4096, 40960, 100000, 1000,
+     false, 0},
+    {"more held than was ever handed: nothing to tell", 0, 17000, 100000, 1000, false, 0},
+};
+
+TEST(WavePosition, BackendLatencyBecomesBytesBeyondTheDeviceBuffer) {
+  for (const LatencyCase& c : LATENCY_CASES) {
+    WaveClockReading reading = {};
+    reading.sound_bytes = c.sound_bytes;
+    reading.silence_since_sound = c.silence_since_sound;
+    reading.heard_at_callback = c.sound_bytes > 4096 ? c.sound_bytes - 4096 : 0;
+    reading.callback_counter = 1000;
+    int64_t extra = 0;
+    EXPECT_EQ(ExtraLatencyBytes(reading, c.latency_usec, c.counter, 1000000, 176400, &extra),
+              c.expected_known)
+        << c.name;
+    if (c.expected_known) {
+      EXPECT_EQ(extra, c.expected_extra) << c.name;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // The arithmetic of the wave-out play position: how much of the sound handed
-// to the SDL device has reached the listener, and the 32-bit counts that
-// waveOutGetPosition makes of it. Any thread; no state.
+// to the SDL device has reached the listener, how that moves on between two
+// callbacks, and the 32-bit counts that waveOutGetPosition makes of it. Any
+// thread; no state.
 #pragma once
 
 #include <stdint.h>
@@ -12,6 +13,23 @@
 // that sound out of the buffer, so it counts as heard. Never below 0.
 uint64_t HeardBytes(uint64_t sound_bytes, uint64_t silence_since_sound,
                     uint32_t device_buffer_bytes);
+
+// Bytes that play in the time from one reading of a counter to a later one
+// (`counter_frequency` counts a second); 0 when `to` is not after `from`.
+uint64_t ElapsedBytes(uint64_t from, uint64_t to, uint64_t counter_frequency,
+                      uint32_t bytes_per_second);
+
+// The heard position at a moment after a callback. The callback's own figure
+// moves on with the clock (`elapsed_bytes` since the callback), so the
+// position is smooth rather than a step per device buffer; it goes no further
+// than the sound handed over; the latency that the backend reports beyond the
+// device buffer is taken off (`extra_latency_bytes`, 0 when it reports none,
+// below 0 when it holds less); and it never falls below what was reported
+// before (`reported_before`), so a late callback or a latency that grows
+// holds it still instead of moving it back. Whole frames of `frame_bytes`.
+uint64_t SmoothHeardBytes(uint64_t heard_at_callback, uint64_t elapsed_bytes,
+                          uint64_t sound_bytes, int64_t extra_latency_bytes,
+                          uint64_t reported_before, uint32_t frame_bytes);
 
 // Fills `time` with the heard position in the unit it asks for (bytes,
 // samples or milliseconds; any other unit falls back to bytes and says so).
