@@ -7,9 +7,9 @@
 //   wall-clock (-copyts) x11grab of the window's middle; TRIGGERS the orders
 //   to time, each with the look its trigger brings: "0:flash,1:flash,2:red";
 //   a look ending in "?" is timed and printed but not held to the bound.
-//   Prints one line per order change and the figures; exits 1 when an
-//   offset is more than 20 ms plus one of the intro's frames plus the grab's
-//   own period.
+//   Prints one line per order change and the figures; exits 1 when a
+//   trigger shows more than 20 ms early or more than 20 ms plus one of the
+//   intro's frames late (each plus the grab's own period).
 // Test helper, one thread. Depends on the replayer (for where each order
 // starts), xm_bytes and pcm_blocks.
 #include <stdint.h>
@@ -160,8 +160,8 @@ int Measure(char** argv) {
   std::sort(grab_steps.begin(), grab_steps.end());
   double grab_ms = grab_steps[grab_steps.size() / 2] * 1000.0;
   double bound_ms = GOAL_MS + frame_ms + grab_ms;
-  printf("av_offset: intro frame %.1f ms, grab %.1f ms; bound %.1f ms\n", frame_ms, grab_ms,
-         bound_ms);
+  printf("av_offset: intro frame %.1f ms, grab %.1f ms; bound %.1f ms early to %.1f ms late\n",
+         frame_ms, grab_ms, GOAL_MS + grab_ms, bound_ms);
 
   int failures = 0;
   int measured = 0;
@@ -211,7 +211,9 @@ int Measure(char** argv) {
     double offset_ms = (shown_s - heard_s) * 1000.0;
     ++measured;
     if (held) worst_ms = std::max(worst_ms, offset_ms < 0 ? -offset_ms : offset_ms);
-    bool within = (offset_ms < 0 ? -offset_ms : offset_ms) <= bound_ms;
+    // A frame can only show a trigger after the sound is heard: its wait
+    // for the next frame is allowed late, never early.
+    bool within = offset_ms >= -(GOAL_MS + grab_ms) && offset_ms <= bound_ms;
     printf("av_offset: order %d (%s) at song frame %lld: shown %+.1f ms after it was heard%s\n",
            start.order, look.c_str(), static_cast<long long>(start.frame), offset_ms,
            within ? "" : held ? "  OUT OF BOUND" : "  (out of bound, not held to it)");
