@@ -24,6 +24,7 @@ namespace {
 
 constexpr int MAX_WAVE_DEVICES = 4;
 constexpr Uint16 DEVICE_BUFFER_FRAMES = 1024;
+constexpr int CLOCK_READ_TRIES = 1000;
 
 }  // namespace
 
@@ -83,13 +84,17 @@ void PublishClock(HWAVEOUT__& device, uint64_t counter) {
   clock.sequence.fetch_add(1, std::memory_order_acq_rel);
 }
 
-// The position now: a consistent reading of the clock (a callback that
-// writes meanwhile is waited out), smoothed, and kept from going back even
-// when two threads ask at once.
+// The position now: a consistent reading of the clock, smoothed, and kept
+// from going back even when two threads ask at once. A callback that writes
+// meanwhile is waited out a little, then the last position stands: the
+// caller may run at a real-time priority above the audio thread, and on one
+// core its spinning would keep that thread from ever finishing the write.
 uint64_t HeardBytesNow(HWAVEOUT__& device) {
   WaveClock& clock = device.clock;
   WaveClockReading reading = {};
+  int tries = 0;
   while (!ReadWaveClock(clock, &reading)) {
+    if (++tries == CLOCK_READ_TRIES) return clock.reported_bytes.load(std::memory_order_acquire);
   }
   // A paused device calls no more back; what it had is heard by now, and the
   // cap at the sound handed over keeps the clock from running past it.
