@@ -95,9 +95,12 @@ const LatencyCase LATENCY_CASES[] = {
     {"nothing held beyond what was handed: the buffer's measure is behind", 0, 40960, 0, 1000,
      true, -4096},
     {"the buffer's measure goes no further than the sound", 0, 40960, 0, 1001000, true, 0},
-    {"silence queued after the sound: the report is about the silence", 4096, 40960, 100000, 1000,
-     false, 0},
-    {"more held than was ever handed: nothing to tell", 0, 17000, 100000, 1000, false, 0},
+    {"silence queued after the sound is the newest of what is held", 4096, 40960, 100000, 1000,
+     true, 13544},
+    {"more held than was handed: none of the sound is heard yet", 0, 17000, 100000, 1000, true,
+     12904},
+    {"no counter frequency: nothing to tell", 0, 40960, 100000, 1000, false, 0},
+    {"no sound handed yet: nothing to tell", 0, 0, 100000, 1000, false, 0},
 };
 
 TEST(WavePosition, BackendLatencyBecomesBytesBeyondTheDeviceBuffer) {
@@ -105,10 +108,11 @@ TEST(WavePosition, BackendLatencyBecomesBytesBeyondTheDeviceBuffer) {
     WaveClockReading reading = {};
     reading.sound_bytes = c.sound_bytes;
     reading.silence_since_sound = c.silence_since_sound;
-    reading.heard_at_callback = c.sound_bytes > 4096 ? c.sound_bytes - 4096 : 0;
+    reading.heard_at_callback = HeardBytes(c.sound_bytes, c.silence_since_sound, 4096);
     reading.callback_counter = 1000;
     int64_t extra = 0;
-    EXPECT_EQ(ExtraLatencyBytes(reading, c.latency_usec, c.counter, 1000000, 176400, &extra),
+    uint64_t frequency = c.expected_known || c.sound_bytes == 0 ? 1000000 : 0;
+    EXPECT_EQ(ExtraLatencyBytes(reading, c.latency_usec, c.counter, frequency, 176400, &extra),
               c.expected_known)
         << c.name;
     if (c.expected_known) {

@@ -94,6 +94,7 @@ struct PulseLatencyProbe {
   int64_t reports[REPORT_WINDOW];
   int report_count;
   int next_report;
+  uint64_t last_sound_bytes;
 };
 
 namespace {
@@ -158,6 +159,9 @@ void ProbeOnce(PulseLatencyProbe& probe) {
                          SDL_GetPerformanceFrequency(), probe.bytes_per_second, &extra)) {
     return;
   }
+  // A reset starts the count of sound again, and the reports with it.
+  if (after.sound_bytes < probe.last_sound_bytes) probe.report_count = probe.next_report = 0;
+  probe.last_sound_bytes = after.sound_bytes;
   probe.reports[probe.next_report] = extra;
   probe.next_report = (probe.next_report + 1) % REPORT_WINDOW;
   if (probe.report_count < REPORT_WINDOW) ++probe.report_count;
@@ -191,11 +195,17 @@ void FreeProbe(PulseLatencyProbe* probe) {
 
 bool ExtraLatencyBytes(const WaveClockReading& reading, uint64_t latency_usec, uint64_t counter,
                        uint64_t counter_frequency, uint32_t bytes_per_second, int64_t* extra) {
-  // While silence is queued the server's queue holds it, not the sound.
-  if (reading.silence_since_sound != 0) return false;
+  // Before the first sound there is no position to correct: a report then
+  // would only pull the median towards 0.
+  if (counter_frequency == 0 || reading.sound_bytes == 0) return false;
+  // The stream holds the last `held` bytes handed over; silence handed after
+  // the sound is the newest of them. More held than all that came after the
+  // sound's first byte means none of it is heard yet (the device played
+  // silence before it, while paused).
   uint64_t held = latency_usec * bytes_per_second / 1000000;
-  if (reading.sound_bytes <= held) return false;
-  uint64_t heard = reading.sound_bytes - held;
+  uint64_t handed = reading.sound_bytes + reading.silence_since_sound;
+  uint64_t heard = handed > held ? handed - held : 0;
+  if (heard > reading.sound_bytes) heard = reading.sound_bytes;
   uint64_t by_buffer =
       reading.heard_at_callback + ElapsedBytes(reading.callback_counter, counter,
                                                counter_frequency, bytes_per_second);

@@ -23,7 +23,8 @@ void StopPulseLatencyProbe(PulseLatencyProbe* probe);
 // One latency report turned into bytes held beyond the device buffer's
 // measure: `latency_usec` was reported at the moment `counter` (SDL's
 // performance counter, `counter_frequency` a second), with the stream's
-// state in `reading` unchanged since before the request. False when the
-// reading cannot tell (no sound flowing, or less heard than held).
+// state in `reading` unchanged since before the request. Below 0 when the
+// stream holds less than the device buffer. False when there is nothing to
+// tell: no sound handed yet, or no counter frequency.
 bool ExtraLatencyBytes(const WaveClockReading& reading, uint64_t latency_usec, uint64_t counter,
                        uint64_t counter_frequency, uint32_t bytes_per_second, int64_t* extra);
