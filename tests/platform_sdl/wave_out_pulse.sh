@@ -4,9 +4,9 @@
 # recorded and stamped as it arrives; pcm_blocks offset then says how far the
 # position ran ahead of the frame being heard at each reading. Run at the
 # server's default latency and with PULSE_LATENCY_MSEC=200: the median must
-# be within 20 ms of the ear, no reading more than 20 ms behind it, none more
-# than 40 ms ahead (the first readings, before the first latency reports,
-# run ahead most), and the position must move between callbacks.
+# be within 20 ms of the ear, no reading more than 20 ms behind it nor more
+# than 30 ms ahead (the recording's own delay makes the position look a few
+# ms ahead), and the position must move between callbacks.
 # Usage: wave_out_pulse.sh WAVE_OUT_RAMP PCM_BLOCKS WORK_DIR
 # Exit 0 = within, 1 = not (or a tool is missing).
 set -u
@@ -50,7 +50,7 @@ measure() {
   distinct=$(awk '$2 != 0 { print $2 }' "$dir/positions.txt" | uniq | wc -l)
   echo "$name: $distinct distinct positions in $readings readings"
   if [ -z "$median" ] || ! awk -v m="$median" -v l="$low" -v h="$high" \
-      'BEGIN { exit !(m >= -20 && m <= 20 && l >= -20 && h <= 40) }'; then
+      'BEGIN { exit !(m >= -20 && m <= 20 && l >= -20 && h <= 30) }'; then
     echo "FAIL: $name: the position is not within 20 ms of the ear ($summary)"
     failures=$((failures + 1))
   fi

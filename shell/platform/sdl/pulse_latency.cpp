@@ -22,9 +22,15 @@
 namespace {
 
 constexpr int PROBE_INTERVAL_MS = 40;
-// Reports are taken as the median of the last few, since a sink renders in
-// chunks and a report may fall just before or after one.
-constexpr int REPORT_WINDOW = 25;
+// Until the window of origins is full the probe asks more often, so that the
+// position is laid on the server's clock soon after the first sound.
+constexpr int FIRST_PROBE_INTERVAL_MS = 10;
+// The origin is the median of the last few reports: a sink renders in
+// chunks, and a report may fall just before or after one.
+constexpr int ORIGIN_WINDOW = 9;
+// A server that does not show this process's stream in this many tries while
+// sound flows is not going to: the position then goes by the device buffer.
+constexpr int GIVE_UP_TRIES = 100;
 
 // The libpulse functions the probe calls, looked up by name.
 struct PulseCalls {
@@ -86,14 +92,13 @@ struct PulseLatencyProbe {
   std::atomic<bool> stop_requested;
   WaveClock* clock;
   uint32_t bytes_per_second;
-  uint32_t frame_bytes;
   char process_id[24];
   // Probe thread only.
   bool stream_found;
   uint64_t stream_latency_usec;
-  int64_t reports[REPORT_WINDOW];
-  int report_count;
-  int next_report;
+  int64_t origins[ORIGIN_WINDOW];
+  int origin_count;
+  int next_origin;
   uint64_t last_sound_bytes;
 };
 
@@ -110,7 +115,7 @@ void NoteSinkInput(pa_context*, const pa_sink_input_info* info, int end_of_list,
 }
 
 int64_t Median(const int64_t* values, int count) {
-  int64_t sorted[REPORT_WINDOW];
+  int64_t sorted[ORIGIN_WINDOW];
   memcpy(sorted, values, sizeof(int64_t) * count);
   for (int i = 1; i < count; ++i) {
     for (int j = i; j > 0 && sorted[j - 1] > sorted[j]; --j) {
@@ -132,50 +137,64 @@ bool Connected(PulseLatencyProbe& probe) {
   }
 }
 
-// One report: ask, wait for the answer, and keep it when no callback came
-// in between, so the clock's figures belong to the moment it was measured.
-void ProbeOnce(PulseLatencyProbe& probe) {
+// One report: ask, wait for the answer, and take it when no callback came in
+// between, so the clock's figures belong to the moment it was measured.
+// False when the server did not show the stream.
+bool ProbeOnce(PulseLatencyProbe& probe) {
   PulseCalls& pulse = probe.pulse;
+  WaveClock& clock = *probe.clock;
   WaveClockReading before = {};
-  if (!ReadWaveClock(*probe.clock, &before)) return;
+  if (!ReadWaveClock(clock, &before)) return true;
   uint64_t asked = SDL_GetPerformanceCounter();
   probe.stream_found = false;
   pa_operation* operation =
       pulse.get_sink_input_info_list(probe.context, NoteSinkInput, &probe);
-  if (operation == nullptr) return;
+  if (operation == nullptr) return false;
   while (pulse.operation_get_state(operation) == PA_OPERATION_RUNNING &&
          !probe.stop_requested.load()) {
     if (pulse.mainloop_iterate(probe.mainloop, 1, nullptr) < 0) break;
   }
   pulse.operation_unref(operation);
   uint64_t answered = SDL_GetPerformanceCounter();
+  if (!probe.stream_found) return false;
   WaveClockReading after = {};
-  if (!probe.stream_found || !ReadWaveClock(*probe.clock, &after) ||
-      after.sequence != before.sequence) {
-    return;
-  }
-  int64_t extra = 0;
-  if (!ExtraLatencyBytes(after, probe.stream_latency_usec, asked + (answered - asked) / 2,
-                         SDL_GetPerformanceFrequency(), probe.bytes_per_second, &extra)) {
-    return;
-  }
-  // A reset starts the count of sound again, and the reports with it.
-  if (after.sound_bytes < probe.last_sound_bytes) probe.report_count = probe.next_report = 0;
+  if (!ReadWaveClock(clock, &after) || after.sequence != before.sequence) return true;
+  // A reset counts the sound from 0 again; the origins of the sound before
+  // are void.
+  if (after.sound_bytes < probe.last_sound_bytes) probe.origin_count = probe.next_origin = 0;
   probe.last_sound_bytes = after.sound_bytes;
-  probe.reports[probe.next_report] = extra;
-  probe.next_report = (probe.next_report + 1) % REPORT_WINDOW;
-  if (probe.report_count < REPORT_WINDOW) ++probe.report_count;
-  int64_t median = Median(probe.reports, probe.report_count);
-  if (probe.frame_bytes > 1) median -= median % static_cast<int64_t>(probe.frame_bytes);
-  probe.clock->extra_latency_bytes.store(median, std::memory_order_release);
+  int64_t origin = 0;
+  if (!ReportedOrigin(after, probe.stream_latency_usec, asked + (answered - asked) / 2,
+                      SDL_GetPerformanceFrequency(), probe.bytes_per_second, &origin)) {
+    return true;
+  }
+  probe.origins[probe.next_origin] = origin;
+  probe.next_origin = (probe.next_origin + 1) % ORIGIN_WINDOW;
+  if (probe.origin_count < ORIGIN_WINDOW) ++probe.origin_count;
+  // Stored only while the clock is still as read: a reset meanwhile has set
+  // the origin pending, and this one belongs to the sound before it.
+  if (clock.sequence.load(std::memory_order_acquire) == after.sequence) {
+    clock.heard_origin.store(Median(probe.origins, probe.origin_count), std::memory_order_release);
+  }
+  return true;
 }
 
 int SDLCALL RunProbe(void* argument) {
   PulseLatencyProbe& probe = *static_cast<PulseLatencyProbe*>(argument);
-  if (!Connected(probe)) return 0;
+  WaveClock& clock = *probe.clock;
+  if (!Connected(probe)) {
+    clock.heard_origin.store(ORIGIN_NONE, std::memory_order_release);
+    return 0;
+  }
+  int unseen = 0;
   while (!probe.stop_requested.load()) {
-    ProbeOnce(probe);
-    SDL_Delay(PROBE_INTERVAL_MS);
+    if (ProbeOnce(probe)) {
+      unseen = 0;
+    } else if (clock.sound_bytes.load(std::memory_order_acquire) > 0 && ++unseen == GIVE_UP_TRIES) {
+      int64_t pending = ORIGIN_PENDING;
+      clock.heard_origin.compare_exchange_strong(pending, ORIGIN_NONE, std::memory_order_acq_rel);
+    }
+    SDL_Delay(probe.origin_count < ORIGIN_WINDOW ? FIRST_PROBE_INTERVAL_MS : PROBE_INTERVAL_MS);
   }
   return 0;
 }
@@ -193,35 +212,27 @@ void FreeProbe(PulseLatencyProbe* probe) {
 
 }  // namespace
 
-bool ExtraLatencyBytes(const WaveClockReading& reading, uint64_t latency_usec, uint64_t counter,
-                       uint64_t counter_frequency, uint32_t bytes_per_second, int64_t* extra) {
-  // Before the first sound there is no position to correct: a report then
-  // would only pull the median towards 0.
-  if (counter_frequency == 0 || reading.sound_bytes == 0) return false;
+bool ReportedOrigin(const WaveClockReading& reading, uint64_t latency_usec, uint64_t counter,
+                    uint64_t counter_frequency, uint32_t bytes_per_second, int64_t* origin) {
+  if (counter_frequency == 0) return false;
   // The stream holds the last `held` bytes handed over; silence handed after
-  // the sound is the newest of them. More held than all that came after the
-  // sound's first byte means none of it is heard yet (the device played
-  // silence before it, while paused).
+  // the sound is the newest of them.
   uint64_t held = latency_usec * bytes_per_second / 1000000;
   uint64_t handed = reading.sound_bytes + reading.silence_since_sound;
-  uint64_t heard = handed > held ? handed - held : 0;
-  if (heard > reading.sound_bytes) heard = reading.sound_bytes;
-  uint64_t by_buffer =
-      reading.heard_at_callback + ElapsedBytes(reading.callback_counter, counter,
-                                               counter_frequency, bytes_per_second);
-  if (by_buffer > reading.sound_bytes) by_buffer = reading.sound_bytes;
-  *extra = static_cast<int64_t>(by_buffer) - static_cast<int64_t>(heard);
+  // None of the sound heard yet (the device played silence before it, while
+  // paused), or all of it: either way the moment tells nothing of the clock.
+  if (handed <= held || handed - held >= reading.sound_bytes) return false;
+  uint64_t heard = handed - held;
+  *origin = static_cast<int64_t>(heard) - CounterBytes(counter, counter_frequency, bytes_per_second);
   return true;
 }
 
-PulseLatencyProbe* StartPulseLatencyProbe(WaveClock* clock, uint32_t bytes_per_second,
-                                          uint32_t frame_bytes) {
+PulseLatencyProbe* StartPulseLatencyProbe(WaveClock* clock, uint32_t bytes_per_second) {
   const char* driver = SDL_GetCurrentAudioDriver();
   if (driver == nullptr || strcmp(driver, "pulseaudio") != 0) return nullptr;
   PulseLatencyProbe* probe = new PulseLatencyProbe{};
   probe->clock = clock;
   probe->bytes_per_second = bytes_per_second;
-  probe->frame_bytes = frame_bytes;
   snprintf(probe->process_id, sizeof(probe->process_id), "%ld", static_cast<long>(getpid()));
   if (!LoadPulse(&probe->pulse)) {
     FreeProbe(probe);

@@ -3,8 +3,9 @@
 // played dwLoops times from its start. The position counts what has reached
 // the listener: bytes handed to the device less the device buffer that still
 // holds them, as of the last callback, moved on by the clock since then (so
-// it is smooth, not a step per buffer), and less what the backend reports it
-// holds beyond that buffer (PulseAudio's queue and sink, pulse_latency.h).
+// it is smooth, not a step per buffer); or, where the backend reports what it
+// holds (PulseAudio's queue and sink, pulse_latency.h), the clock laid on
+// those reports.
 // waveOutOpen opens the SDL device, paused, so that the first
 // write only has to start it (the output stream writes inside the frame that
 // starts the music); a reset pauses it again and waveOutClose closes it. SDL
@@ -96,18 +97,28 @@ uint64_t HeardBytesNow(HWAVEOUT__& device) {
   while (!ReadWaveClock(clock, &reading)) {
     if (++tries == CLOCK_READ_TRIES) return clock.reported_bytes.load(std::memory_order_acquire);
   }
-  // A paused device calls no more back; what it had is heard by now, and the
-  // cap at the sound handed over keeps the clock from running past it.
-  uint64_t elapsed = ElapsedBytes(reading.callback_counter, SDL_GetPerformanceCounter(),
-                                  SDL_GetPerformanceFrequency(), device.bytes_per_second);
+  uint64_t now = SDL_GetPerformanceCounter();
   uint64_t reported = clock.reported_bytes.load(std::memory_order_acquire);
+  int64_t origin = clock.heard_origin.load(std::memory_order_acquire);
+  int64_t heard = 0;
+  if (origin == ORIGIN_PENDING) {
+    heard = static_cast<int64_t>(reported);
+  } else if (origin == ORIGIN_NONE) {
+    // A paused device calls no more back; what it had is heard by now, and
+    // the cap at the sound handed over keeps the clock from running past it.
+    uint64_t elapsed = ElapsedBytes(reading.callback_counter, now, SDL_GetPerformanceFrequency(),
+                                    device.bytes_per_second);
+    heard = static_cast<int64_t>(
+        BufferHeardBytes(reading.heard_at_callback, elapsed, reading.sound_bytes));
+  } else {
+    heard = origin + CounterBytes(now, SDL_GetPerformanceFrequency(), device.bytes_per_second);
+  }
   for (;;) {
-    uint64_t heard = SmoothHeardBytes(reading.heard_at_callback, elapsed, reading.sound_bytes,
-                                      clock.extra_latency_bytes.load(std::memory_order_acquire),
-                                      reported, device.format.nBlockAlign);
-    if (heard == reported ||
-        clock.reported_bytes.compare_exchange_weak(reported, heard, std::memory_order_acq_rel)) {
-      return heard;
+    uint64_t position =
+        ReportedHeardBytes(heard, reading.sound_bytes, reported, device.format.nBlockAlign);
+    if (position == reported ||
+        clock.reported_bytes.compare_exchange_weak(reported, position, std::memory_order_acq_rel)) {
+      return position;
     }
   }
 }
@@ -204,7 +215,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, 
   device->queue_head = device->queue_tail = nullptr;
   device->data_bytes = device->silence_since_data = 0;
   device->started = false;
-  device->clock.extra_latency_bytes.store(0);
+  device->clock.heard_origin.store(ORIGIN_NONE);
   ResetClock(*device);
   // SDL opens a device paused; it stays so until the first write.
   device->device = OpenSdlDevice(*device, &device->device_buffer_bytes);
@@ -215,8 +226,11 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, 
   // The byte rate from the rate and the frame size: the format's own average
   // is not trusted (ReportPosition says why).
   device->bytes_per_second = format->nSamplesPerSec * format->nBlockAlign;
-  device->latency_probe = StartPulseLatencyProbe(&device->clock, device->bytes_per_second,
-                                                 device->format.nBlockAlign);
+  // Pending before the probe's thread runs, so its first report is not
+  // overwritten; without a probe there is nothing to wait for.
+  device->clock.heard_origin.store(ORIGIN_PENDING);
+  device->latency_probe = StartPulseLatencyProbe(&device->clock, device->bytes_per_second);
+  if (device->latency_probe == nullptr) device->clock.heard_origin.store(ORIGIN_NONE);
   device->in_use = true;
   *handle = device;
   return MMSYSERR_NOERROR;
@@ -289,6 +303,9 @@ MMRESULT waveOutReset(HWAVEOUT handle) {
   device->queue_head = device->queue_tail = nullptr;
   device->data_bytes = device->silence_since_data = 0;
   ResetClock(*device);
+  // The sound counts from 0 again: the origin of the sound before is void
+  // until the probe reports on the new one.
+  if (device->latency_probe != nullptr) device->clock.heard_origin.store(ORIGIN_PENDING);
   SDL_UnlockAudioDevice(device->device);
   return MMSYSERR_NOERROR;
 }

@@ -18,20 +18,25 @@ uint64_t ElapsedBytes(uint64_t from, uint64_t to, uint64_t counter_frequency,
   return static_cast<uint64_t>(bytes / counter_frequency);
 }
 
-uint64_t SmoothHeardBytes(uint64_t heard_at_callback, uint64_t elapsed_bytes,
-                          uint64_t sound_bytes, int64_t extra_latency_bytes,
-                          uint64_t reported_before, uint32_t frame_bytes) {
+int64_t CounterBytes(uint64_t counter, uint64_t counter_frequency, uint32_t bytes_per_second) {
+  if (counter_frequency == 0) return 0;
+  unsigned __int128 bytes = static_cast<unsigned __int128>(counter) * bytes_per_second;
+  return static_cast<int64_t>(bytes / counter_frequency);
+}
+
+uint64_t BufferHeardBytes(uint64_t heard_at_callback, uint64_t elapsed_bytes,
+                          uint64_t sound_bytes) {
   uint64_t heard = heard_at_callback + elapsed_bytes;
   if (heard < heard_at_callback || heard > sound_bytes) heard = sound_bytes;
-  if (extra_latency_bytes >= 0) {
-    uint64_t held = static_cast<uint64_t>(extra_latency_bytes);
-    heard = heard > held ? heard - held : 0;
-  } else {
-    uint64_t ahead = static_cast<uint64_t>(-extra_latency_bytes);
-    heard = sound_bytes - heard > ahead ? heard + ahead : sound_bytes;
-  }
-  if (frame_bytes > 1) heard -= heard % frame_bytes;
-  return heard > reported_before ? heard : reported_before;
+  return heard;
+}
+
+uint64_t ReportedHeardBytes(int64_t heard, uint64_t sound_bytes, uint64_t reported_before,
+                            uint32_t frame_bytes) {
+  uint64_t position = heard < 0 ? 0 : static_cast<uint64_t>(heard);
+  if (position > sound_bytes) position = sound_bytes;
+  if (frame_bytes > 1) position -= position % frame_bytes;
+  return position > reported_before ? position : reported_before;
 }
 
 void ReportPosition(uint64_t heard_bytes, const WAVEFORMATEX& format, MMTIME* time) {
