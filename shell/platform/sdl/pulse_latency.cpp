@@ -188,9 +188,13 @@ int SDLCALL RunProbe(void* argument) {
   }
   int unseen = 0;
   while (!probe.stop_requested.load()) {
-    if (ProbeOnce(probe)) {
-      unseen = 0;
-    } else if (clock.sound_bytes.load(std::memory_order_acquire) > 0 && ++unseen == GIVE_UP_TRIES) {
+    uint64_t handed = clock.sound_bytes.load(std::memory_order_acquire);
+    bool seen = ProbeOnce(probe);
+    unseen = seen ? 0 : handed > 0 ? unseen + 1 : unseen;
+    // A position that held still through a second of sound handed over would
+    // let the player fall a ring behind: reports that never show sound heard
+    // are not believed, and the device buffer's measure takes over.
+    if (unseen >= GIVE_UP_TRIES || handed > probe.bytes_per_second) {
       int64_t pending = ORIGIN_PENDING;
       clock.heard_origin.compare_exchange_strong(pending, ORIGIN_NONE, std::memory_order_acq_rel);
     }
