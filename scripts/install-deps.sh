@@ -11,8 +11,9 @@ mode=${1:-test}
 case $mode in run | test) ;; *) echo "usage: $0 [run|test]" >&2; exit 2 ;; esac
 
 # Building and starting the intro. SDL's X11 message box, which asks the
-# start-up question, draws with the X core fonts (xfonts-base).
-run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libgl-dev libglu1-mesa-dev
+# start-up question, draws with the X core fonts (xfonts-base); the wave-out's
+# latency probe is built against PulseAudio's client headers (libpulse-dev).
+run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpulse-dev libgl-dev libglu1-mesa-dev
   libgl1-mesa-dri xfonts-base)
 
 # Unit, visual and sanitizer tests, the fuzzer, benchmarks and their peers.

@@ -22,35 +22,58 @@ namespace {
 
 constexpr float FPS_MIN_START = 32768.0f;
 
+// A key acts when it is held or was pressed since the last idle pass. The
+// second half matters on slow frames, where a short tap's release arrives
+// before the pass that would have seen the key down.
+bool KeyWanted(int key) { return KeyState[key] != 0 || key_pressed[key] != 0; }
+
+void KeyActed(int key) {
+  KeyState[key] = 0;
+  key_pressed[key] = 0;
+}
+
+// The full-screen toggle replaces the window that had the keyboard focus, so
+// the releases of keys held across it go to a window that no longer exists.
+// Held keys count as released from here; one still held comes back on the
+// new window through auto-repeat. Presses of this pass still act.
+void ForgetHeldKeys() {
+  for (int key = 0; key < KEY_STATE_SIZE; ++key) {
+    if (key_pressed[key] == 0) KeyState[key] = 0;
+  }
+}
+
 // One idle pass's key actions, in their fixed order; each clears its key.
 // False when the full-screen toggle could not make a new window.
 bool RunKeyActions() {
-  if (KeyState[VK_SPACE] != 0) {
+  if (KeyWanted(VK_SPACE)) {
+    KeyActed(VK_SPACE);
     DestroyDisplayWindow();
     is_fullscreen = is_fullscreen != 0 ? 0 : 1;
     if (CreateDisplayWindow(WINDOW_TITLE) == 0) return false;
-    KeyState[VK_SPACE] = 0;
+    ForgetHeldKeys();
   }
-  if (KeyState[VK_F1] != 0) {
+  if (KeyWanted(VK_F1)) {
     debug_overlay_on = debug_overlay_on != 0 ? 0 : 1;
-    KeyState[VK_F1] = 0;
+    KeyActed(VK_F1);
   }
-  if (KeyState[VK_F2] != 0) {
+  if (KeyWanted(VK_F2)) {
     polygon_fill = polygon_fill != 0 ? 0 : 1;
     glPolygonMode(GL_FRONT, polygon_fill != 0 ? GL_FILL : GL_LINE);
-    KeyState[VK_F2] = 0;
+    KeyActed(VK_F2);
   }
-  if (KeyState[VK_F3] != 0) {
+  if (KeyWanted(VK_F3)) {
     final_overlay_on = final_overlay_on != 0 ? 0 : 1;
-    KeyState[VK_F3] = 0;
+    KeyActed(VK_F3);
   }
-  if (KeyState[VK_RETURN] != 0) {
+  if (KeyWanted(VK_RETURN)) {
     fps_sum = 0.0f;
     fps_min = FPS_MIN_START;
     fps_max = 0.0f;
     frame_count = 0;
-    KeyState[VK_RETURN] = 0;
+    KeyActed(VK_RETURN);
   }
+  // Every press has now been seen by a pass; what is held stays in KeyState.
+  for (uint8_t& pressed : key_pressed) pressed = 0;
   return true;
 }
 
@@ -79,7 +102,7 @@ int AppMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       continue;
     }
     int carry_on = is_active != 0 ? RenderFrame() : 1;
-    if (carry_on == 0 || KeyState[VK_ESCAPE] != 0) {
+    if (carry_on == 0 || KeyWanted(VK_ESCAPE)) {
       quit_requested = 1;  // Escape's frame is drawn but never shown
     } else {
       SwapBuffers(device_context);
@@ -106,7 +129,10 @@ LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM 
       PostQuitMessage(0);
       return 0;
     case WM_KEYDOWN:
-      if (wparam < KEY_STATE_SIZE) KeyState[wparam] = 1;
+      if (wparam < KEY_STATE_SIZE) {
+        KeyState[wparam] = 1;
+        key_pressed[wparam] = 1;
+      }
       return 0;
     case WM_KEYUP:
       if (wparam < KEY_STATE_SIZE) KeyState[wparam] = 0;

@@ -2,6 +2,7 @@
 #include "shell/app_state.h"
 
 int32_t KeyState[KEY_STATE_SIZE] = {};
+uint8_t key_pressed[KEY_STATE_SIZE] = {};
 int32_t is_active = 1;
 uint8_t is_fullscreen = 1;
 uint8_t quit_requested = 0;

@@ -10,6 +10,9 @@ struct Module;
 constexpr int KEY_STATE_SIZE = 256;
 
 extern int32_t KeyState[KEY_STATE_SIZE];  // 1 while held or until the loop acted on it
+// 1 from a key-down until the next idle pass, whatever came after it: a tap
+// whose press and release both arrive between two passes still acts once.
+extern uint8_t key_pressed[KEY_STATE_SIZE];
 extern int32_t is_active;  // 0 while the window is minimised
 extern uint8_t is_fullscreen;
 extern uint8_t quit_requested;

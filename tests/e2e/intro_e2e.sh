@@ -6,101 +6,38 @@
 # Escape with exit code 0, and the sound recorded by SDL's disk audio driver
 # against xm2wav's render of the same song. A second and third run end through
 # the close box (WM_DELETE_WINDOW) and Alt+F4, each with exit code 0.
-# Usage: intro_e2e.sh SNOWFIELD XM2WAV SONG.xm CLOSE_HELPER PCM_COMPARE WORK_DIR
-# Exit 0 = passed, 1 = failed, 77 = skipped (a tool is missing).
+# Usage: intro_e2e.sh SNOWFIELD XM2WAV SONG.xm CLOSE_HELPER PCM_BLOCKS WORK_DIR
+# Without a window manager: the program is the only client. Exit 0 = passed,
+# 1 = failed (a missing tool fails too).
 set -u
 
 snowfield=$1
 xm2wav=$2
 song=$3
 close_helper=$4
-pcm_compare=$5
+pcm_blocks=$5
 work_dir=$6
-title="Mandrel 2718 - snowfield cracktro"
 screen_width=1024
 screen_height=768
-SKIP=77
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=desktop.sh
+. "$here/desktop.sh"
+trap desktop_cleanup EXIT
 
-failures=0
-xvfb_pid=
-app_pid=
-
-say() { echo "e2e: $*"; }
-fail() { say "FAIL: $*"; failures=$((failures + 1)); }
-
-stop_app() {
-  if [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null; then
-    kill -KILL "$app_pid" 2>/dev/null  # an SDL program ignores SIGTERM
-  fi
-  [ -n "$app_pid" ] && wait "$app_pid" 2>/dev/null
-  app_pid=
-}
-
-cleanup() {
-  stop_app
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null
-    sleep 0.2
-    kill -KILL "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
-}
-trap cleanup EXIT
-
-for tool in Xvfb xdotool xwininfo xwd convert; do
-  command -v "$tool" >/dev/null 2>&1 || { say "SKIPPED: $tool is not installed"; exit $SKIP; }
+for tool in Xvfb xdotool xwininfo xprop xwd convert; do
+  command -v "$tool" >/dev/null 2>&1 || { say "FAIL: $tool is not installed"; exit 1; }
 done
-for file in "$snowfield" "$xm2wav" "$song" "$close_helper" "$pcm_compare"; do
+for file in "$snowfield" "$xm2wav" "$song" "$close_helper" "$pcm_blocks"; do
   [ -e "$file" ] || { say "FAIL: $file does not exist (build everything first)"; exit 1; }
 done
 
 rm -rf "$work_dir"
 mkdir -p "$work_dir"
-Xvfb -displayfd 3 -screen 0 ${screen_width}x${screen_height}x24 -nolisten tcp \
-  3>"$work_dir/display" 2>"$work_dir/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work_dir/display" ] && break
-  sleep 0.05
-done
-[ -s "$work_dir/display" ] || { say "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=:$(tr -d '\n' <"$work_dir/display")
+start_x_server "$work_dir" ${screen_width}x${screen_height} || exit 1
 export LP_NUM_THREADS=0
-say "Xvfb on $DISPLAY"
 
-now() { date +%s.%N; }
-elapsed_since() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.2f", a - b }'; }
-less_than() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a < b) }'; }
-
-# Lines of `xwininfo -root -tree` for windows with the title: "ID WxH+X+Y".
-titled_windows() {
-  xwininfo -root -tree 2>/dev/null | grep -F "\"$title\"" |
-    sed -E 's/^ *(0x[0-9a-f]+) .* ([0-9]+x[0-9]+)[+-][0-9]+[+-][0-9]+ +([+-][0-9]+[+-][0-9]+)$/\1 \2\3/'
-}
-
-# Waits until a titled window matches the pattern on its "ID WxH+X+Y" line;
-# prints the line.
-wait_window() {
-  local pattern=$1 seconds=$2 line
-  for _ in $(seq $((seconds * 20))); do
-    line=$(titled_windows | grep -E "$pattern" | head -1)
-    if [ -n "$line" ]; then
-      echo "$line"
-      return 0
-    fi
-    sleep 0.05
-  done
-  return 1
-}
-
-# A key held for a while, as a person presses it: the main loop reads the key
-# table once per frame, so a press and release within one frame do nothing.
-# The program's window has the keyboard focus, so XTEST input reaches it.
-press() {
-  xdotool keydown "$1"
-  sleep 0.3
-  xdotool keyup "$1"
-}
+# A key held for a while, as a person presses it.
+press() { tap "$1" 0.3; }
 
 shot() { xwd -silent -id "$1" 2>/dev/null | convert xwd:- "$2" 2>/dev/null; }
 pixel() { convert "$1" -format "%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]" -crop "1x1+$2+$3" info: 2>/dev/null; }
@@ -163,40 +100,9 @@ check_noise() {
   [ -n "$spread" ] && less_than 0.03 "$spread"
 }
 
-# Starts the program and answers the question No; sets app_pid and main to
-# the main window's "ID WxH+X+Y" line (empty when it did not appear).
-start_windowed() {
-  local audio_env=$1 started box
-  main=
-  started=$(now)
-  env $audio_env "$snowfield" >"$work_dir/snowfield-$2.log" 2>&1 &
-  app_pid=$!
-  box=$(wait_window . 10) || { fail "$2: the start-up question did not appear"; stop_app; return; }
-  say "$2: question after $(elapsed_since "$started") s: $box"
-  xdotool key --window "${box%% *}" Escape
-  main=$(wait_window ' 800x500' 10) || { fail "$2: no 800 x 500 window after answering No"; stop_app; }
-}
-
-wait_exit() {
-  local name=$1 seconds=$2 code
-  for _ in $(seq $((seconds * 20))); do
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  if kill -0 "$app_pid" 2>/dev/null; then
-    fail "$name: the program did not end"
-    stop_app
-    return
-  fi
-  wait "$app_pid"
-  code=$?
-  app_pid=
-  if [ "$code" -eq 0 ]; then say "$name: exit code 0"; else fail "$name: exit code $code"; fi
-}
-
 # Run 1: the whole show, with the sound recorded.
 played=$work_dir/played.raw
-start_windowed "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$played" main
+start_windowed main "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$played"
 if [ -n "$main" ]; then
   window=${main%% *}
   shown=$(now)
@@ -259,12 +165,18 @@ if [ -n "$main" ]; then
 
   "$xm2wav" "$song" "$work_dir/render.wav" --seconds 30 >"$work_dir/xm2wav.log" 2>&1 ||
     fail "xm2wav could not render the song"
-  # At least 5 s of the song must have been heard and compared.
-  "$pcm_compare" "$played" "$work_dir/render.wav" 220500 || fail "the sound played differs from xm2wav's render"
+  # All of it the render in order, and at least 5 s of it.
+  "$pcm_blocks" compare "$played" "$work_dir/render.wav" >"$work_dir/compare.txt" 2>&1
+  summary=$(grep '^summary' "$work_dir/compare.txt")
+  say "sound: $summary"
+  value() { echo "$summary" | sed -nE "s/.* $1=([0-9-]+).*/\\1/p"; }
+  [ "$(value in_order)" -ge 250 ] 2>/dev/null || fail "less than 5 s of the song was heard in order"
+  { [ "$(value realignments)" = 0 ] && [ "$(value stale)" = 0 ] && [ "$(value foreign)" = 0 ]; } ||
+    fail "the sound played differs from xm2wav's render"
 fi
 
 # Run 2: the close box.
-start_windowed "SDL_AUDIODRIVER=dummy" close
+start_windowed close "SDL_AUDIODRIVER=dummy"
 if [ -n "$main" ]; then
   sleep 0.5
   "$close_helper" "${main%% *}" || fail "could not send WM_DELETE_WINDOW"
@@ -272,16 +184,11 @@ if [ -n "$main" ]; then
 fi
 
 # Run 3: Alt+F4.
-start_windowed "SDL_AUDIODRIVER=dummy" alt_f4
+start_windowed alt_f4 "SDL_AUDIODRIVER=dummy"
 if [ -n "$main" ]; then
   sleep 0.5
   press alt+F4
   wait_exit "Alt+F4" 15
 fi
 
-if [ "$failures" -eq 0 ]; then
-  say "passed"
-  exit 0
-fi
-say "$failures check(s) failed; screenshots and logs in $work_dir"
-exit 1
+finish

@@ -2,15 +2,13 @@
 # Runs a test program against SDL's X11 video driver in an Xvfb of its own,
 # where GL surfaces are double-buffered as on a desktop.
 # Usage: run_in_x_server.sh TEST_PROGRAM WORK_DIR [TEST_ARGUMENTS...]
-# Exit: the program's own status, or 77 (skipped) when Xvfb is not installed.
+# Exit: the program's own status, or 1 when Xvfb is not installed.
 set -u
 
 program=$1
 work_dir=$2
 shift 2
-SKIP=77
-
-command -v Xvfb >/dev/null 2>&1 || { echo "SKIPPED: Xvfb is not installed"; exit $SKIP; }
+command -v Xvfb >/dev/null 2>&1 || { echo "FAIL: Xvfb is not installed"; exit 1; }
 
 xvfb_pid=
 cleanup() {

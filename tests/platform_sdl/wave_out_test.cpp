@@ -219,7 +219,8 @@ TEST_F(WaveOutTest, OutputRingCallSequenceOnTheDummyDevice) {
 
 // The ring, as the disk driver recorded it: the ring's frames in a loop from
 // its frame 0, the program's later writes into the playing buffer included,
-// and a position that never runs ahead of what was handed out.
+// and a position that never runs ahead of what was handed out (between
+// callbacks it moves on with the clock through the buffer being played).
 TEST_F(WaveOutTest, LoopingRingIsPlayedFromFrameZeroWithItsLatestContents) {
   constexpr size_t RING_FRAMES = 4410;
   constexpr uint64_t RING_BYTES = RING_FRAMES * 4;
@@ -246,8 +247,7 @@ TEST_F(WaveOutTest, LoopingRingIsPlayedFromFrameZeroWithItsLatestContents) {
     recording.resize(recording.size() - 2);
   }
   size_t recorded_frames = recording.size() / 2;
-  ASSERT_GE(recorded_frames * 4, last + DEVICE_BUFFER_BYTES)
-      << "the position counted bytes the device still held";
+  ASSERT_GE(recorded_frames * 4, last) << "the position ran past what was handed over";
   // Heard before the rewrite: the first contents. The second from two device
   // buffers past what had been heard when it was done: one still held, one
   // that a callback may have been copying meanwhile.

@@ -5,6 +5,9 @@
 
 #include <stdint.h>
 
+#include <string>
+
+#include "shell/platform/sdl/pulse_latency.h"
 #include "shell/platform/sdl/wave_position.h"
 
 namespace {
@@ -38,6 +41,95 @@ TEST(WavePosition, HeardBytesAreTheHandedSoundLessWhatTheDeviceStillHolds) {
     EXPECT_EQ(HeardBytes(test_case.sound_bytes, test_case.silence_since_sound, DEVICE_BUFFER),
               test_case.expected)
         << test_case.name;
+  }
+}
+
+struct BufferCase {
+  const char* name;
+  uint64_t heard_at_callback;
+  uint64_t elapsed_bytes;
+  uint64_t sound_bytes;
+  uint64_t expected;
+};
+
+// One device buffer (4096 bytes) after the callback that handed 40960.
+const BufferCase BUFFER_CASES[] = {
+    {"at the callback", 36864, 0, 40960, 36864},
+    {"moves with the clock between callbacks", 36864, 1000, 40960, 37864},
+    {"the next callback is late: no further than what was handed", 36864, 9000, 40960, 40960},
+    {"a clock that would wrap stops at what was handed", 36864, UINT64_MAX, 40960, 40960},
+};
+
+TEST(WavePosition, BufferMeasureMovesWithTheClockUpToWhatWasHanded) {
+  for (const BufferCase& c : BUFFER_CASES) {
+    EXPECT_EQ(BufferHeardBytes(c.heard_at_callback, c.elapsed_bytes, c.sound_bytes), c.expected)
+        << c.name;
+  }
+}
+
+struct ReportedCase {
+  const char* name;
+  int64_t heard;
+  uint64_t sound_bytes;
+  uint64_t reported_before;
+  uint64_t expected;
+};
+
+const ReportedCase REPORTED_CASES[] = {
+    {"as heard", 37864, 40960, 0, 37864},
+    {"whole frames", 37865, 40960, 0, 37864},
+    {"an origin before the sound began: nothing heard", -5000, 40960, 0, 0},
+    {"never past what was handed", 50000, 40960, 0, 40960},
+    {"never back: a report moved the origin back", 36000, 40960, 37000, 37000},
+    {"past 2^32 bytes", static_cast<int64_t>(WRAP + 4), WRAP + 4096, WRAP, WRAP + 4},
+};
+
+TEST(WavePosition, ReportedPositionIsWholeFramesWithinWhatWasHandedAndNeverGoesBack) {
+  for (const ReportedCase& c : REPORTED_CASES) {
+    EXPECT_EQ(ReportedHeardBytes(c.heard, c.sound_bytes, c.reported_before, 4), c.expected)
+        << c.name;
+  }
+}
+
+struct OriginCase {
+  const char* name;
+  uint64_t silence_since_sound;
+  uint64_t sound_bytes;
+  uint64_t latency_usec;
+  uint64_t counter;  // microseconds
+  bool expected_known;
+  int64_t expected_origin;
+};
+
+// 44100 Hz stereo 16-bit: 176400 bytes a second, so a counter of 1 s at a
+// microsecond frequency is 176400 bytes of clock.
+const OriginCase ORIGIN_CASES[] = {
+    {"100 ms held of 40960 handed: 23320 heard", 0, 40960, 100000, 1000000, true,
+     23320 - 176400},
+    {"the same state later on the clock: an earlier origin", 0, 40960, 100000, 2000000, true,
+     23320 - 352800},
+    {"silence after the sound is the newest of what is held", 4096, 40960, 100000, 1000000, true,
+     27416 - 176400},
+    {"more held than handed: none of the sound heard yet", 0, 17000, 100000, 1000000, false, 0},
+    {"all of the sound heard, silence held: no clock to read", 20000, 40960, 100000, 1000000,
+     false, 0},
+    {"no counter frequency", 0, 40960, 100000, 1000000, false, 0},
+};
+
+TEST(WavePosition, LatencyReportGivesTheOriginOfTheHeardClock) {
+  for (const OriginCase& c : ORIGIN_CASES) {
+    WaveClockReading reading = {};
+    reading.sound_bytes = c.sound_bytes;
+    reading.silence_since_sound = c.silence_since_sound;
+    reading.heard_at_callback = HeardBytes(c.sound_bytes, c.silence_since_sound, 4096);
+    int64_t origin = 0;
+    uint64_t frequency = std::string(c.name) == "no counter frequency" ? 0 : 1000000;
+    EXPECT_EQ(ReportedOrigin(reading, c.latency_usec, c.counter, frequency, 176400, &origin),
+              c.expected_known)
+        << c.name;
+    if (c.expected_known) {
+      EXPECT_EQ(origin, c.expected_origin) << c.name;
+    }
   }
 }
 

@@ -81,6 +81,7 @@ TEST_F(AppMainTest, IdlePassDrawsWhileActiveSwapsUnlessEndingAndAlwaysRunsTheKey
     fake_visuals = FakeVisuals{};
     fake_visuals.frame_result = row.frame_result;
     memset(KeyState, 0, sizeof(KeyState));
+    memset(key_pressed, 0, sizeof(key_pressed));
     is_active = 1;
     debug_overlay_on = 0;
     fake_window.answers = {IDNO};
@@ -158,6 +159,81 @@ TEST_F(AppMainTest, KeyActionsRunInOrderOncePerKeyDown) {
   EXPECT_EQ(polygon_fill, 0);
   EXPECT_EQ(final_overlay_on, 0);
   for (int key : {VK_SPACE, VK_F1, VK_F2, VK_F3, VK_RETURN}) EXPECT_EQ(KeyState[key], 0) << key;
+}
+
+// Keys as a person presses them: on slow frames a 50 ms tap's release comes
+// before the next idle pass; a held key gives one press, and auto-repeat
+// more; releases of keys held across the full-screen toggle go to the window
+// it destroyed.
+TEST_F(AppMainTest, TapBetweenTwoPassesActsOnceAndAHeldKeyOncePerKeyDown) {
+  struct Case {
+    const char* name;
+    int key_downs;  // the first a press, the rest auto-repeat
+    bool released_before_pass;
+    int toggles;
+  };
+  const Case cases[] = {
+      {"tap within one frame", 1, true, 1},
+      {"held over three passes", 1, false, 1},
+      {"held with two repeats", 3, false, 3},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    ResetFakeWindowPlatform();
+    memset(KeyState, 0, sizeof(KeyState));
+    memset(key_pressed, 0, sizeof(key_pressed));
+    debug_overlay_on = 0;
+    fake_window.answers = {IDNO};
+    std::vector<int> overlay_after_pass;
+    fake_window.idle_hook = [&](int pass) {
+      if (pass > 1) overlay_after_pass.push_back(debug_overlay_on);
+    };
+    for (int i = 0; i < row.key_downs; ++i) {
+      ScriptMessage(WM_KEYDOWN, VK_F1, i == 0 ? 1 : 0x40000001);
+      if (row.released_before_pass) ScriptMessage(WM_KEYUP, VK_F1, 0xC0000001);
+      ScriptIdle();
+    }
+    ScriptIdle(2);  // held or not, nothing more arrives: nothing acts again
+    ScriptMessage(WM_KEYDOWN, VK_ESCAPE);
+    ScriptMessage(WM_KEYUP, VK_ESCAPE);  // a tap quits too
+    ScriptIdle();
+    EXPECT_EQ(RunAppMain(), 0);
+    int toggles = 0;
+    int last = 0;
+    for (int value : overlay_after_pass) {
+      if (value != last) ++toggles;
+      last = value;
+    }
+    EXPECT_EQ(toggles, row.toggles);
+    EXPECT_TRUE(fake_window.script.empty());  // Escape ended it, not the script
+  }
+}
+
+TEST_F(AppMainTest, KeysHeldAcrossTheToggleAreNotLeftDown) {
+  fake_window.answers = {IDNO};
+  ScriptMessage(WM_KEYDOWN, 'A');
+  ScriptIdle();
+  // Space held 0.3 s: its release, and A's, reach the window the toggle
+  // destroyed, so the new one never sees them.
+  ScriptMessage(WM_KEYDOWN, VK_SPACE);
+  ScriptMessage(WM_KEYDOWN, VK_F3);  // pressed in the same pass: still acts
+  ScriptIdle();
+  int space_after = -1;
+  int a_after = -1;
+  fake_window.idle_hook = [&](int pass) {
+    if (pass != 3) return;
+    space_after = KeyState[VK_SPACE];
+    a_after = KeyState[int{'A'}];
+  };
+  ScriptIdle(3);
+  ScriptMessage(WM_KEYDOWN, VK_ESCAPE);
+  ScriptIdle();
+  EXPECT_EQ(RunAppMain(), 0);
+  EXPECT_EQ(fake_window.created_windows.size(), 2u);  // one toggle, no loop
+  EXPECT_EQ(space_after, 0);
+  EXPECT_EQ(a_after, 0);
+  EXPECT_EQ(final_overlay_on, 0);
+  EXPECT_EQ(is_fullscreen, 1);
 }
 
 TEST_F(AppMainTest, ToggleAndBackHidesTheCursorOnlyWhileFullScreenAndRestoresTheMode) {

@@ -19,6 +19,7 @@ class ShellTest : public ::testing::Test {
     ResetFakeWindowPlatform();
     fake_visuals = FakeVisuals{};
     memset(KeyState, 0, sizeof(KeyState));
+    memset(key_pressed, 0, sizeof(key_pressed));
     is_active = 1;
     is_fullscreen = 1;
     quit_requested = 0;

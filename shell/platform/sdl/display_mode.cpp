@@ -1,15 +1,23 @@
-// GetSystemMetrics, ChangeDisplaySettingsA and ShowCursor over SDL's desktop
-// mode. Full screen here is the desktop's own size: the program then makes a
-// borderless window over the whole desktop, which works with or without a
-// window manager, so no real mode switch happens. Main thread only.
+// GetSystemMetrics, ChangeDisplaySettingsA and ShowCursor over the monitor
+// the program is on. Full screen here is that monitor's own size: the program
+// then makes a borderless window over it, which the window services hand to
+// the window manager as its full-screen state, or place over the monitor
+// where none runs, so no real mode switch happens. Main thread only.
+#include "shell/platform/sdl/display_placement.h"
 #include "shell/platform/sdl/sdl_video.h"
 
 namespace {
 
 int cursor_count = 0;  // the cursor shows while this is 0 or more
 
+// The screen size is that of the monitor's place on the desktop, the one in
+// which windows are laid out.
 bool DesktopMode(SDL_DisplayMode* mode) {
-  return EnsureVideo() && SDL_GetDesktopDisplayMode(0, mode) == 0;
+  DesktopRect bounds = {};
+  if (!HomeDisplayBounds(&bounds)) return false;
+  mode->w = bounds.width;
+  mode->h = bounds.height;
+  return true;
 }
 
 }  // namespace

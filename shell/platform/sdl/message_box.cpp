@@ -1,8 +1,9 @@
 // MessageBoxA as a blocking SDL message box with the asked buttons and the
 // asked icon's kind: Return takes the first button (OK or Yes), Escape the
 // last (Cancel, No, or OK when it is the only one). A box that cannot be shown
-// (no display) or is closed without a choice gives the Escape answer, so a
-// Yes/No question is answered No; the text then goes to stderr. Main thread.
+// (no display, no fonts) or is closed without a choice gives the Escape
+// answer, so a Yes/No question is answered No; a box that cannot be shown
+// says why on stderr (SDL's own words), then its text. Main thread.
 #include <stdio.h>
 
 #include "shell/platform/sdl/sdl_video.h"
@@ -69,7 +70,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   box.buttons = buttons;
   int pressed = -1;
   if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-    fprintf(stderr, "%s: %s\n", box.title, box.message);
+    fprintf(stderr, "the message box cannot be shown: %s\n%s: %s\n", SDL_GetError(), box.title,
+            box.message);
     return unanswered;
   }
   return pressed < 0 ? unanswered : pressed;

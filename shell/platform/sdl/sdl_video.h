@@ -29,7 +29,8 @@ struct HWND__ {
   WindowClassRecord* window_class;
   DWORD style;
   DWORD ex_style;
-  int client_x, client_y, client_width, client_height;
+  int client_x, client_y, client_width, client_height;  // desktop coordinates
+  bool full_screen_by_manager;  // a borderless window over its display, a window manager running
   char title[256];
   bool shown;
   bool minimised;
@@ -38,6 +39,14 @@ struct HWND__ {
 
 // Starts SDL's video (and events) once; false when there is no display.
 bool EnsureVideo();
+
+struct DesktopRect;
+// SDL's index of the display the program is on, and its bounds: the screen
+// of GetSystemMetrics and of window positions. False without video.
+int HomeDisplay();
+bool HomeDisplayBounds(DesktopRect* bounds);
+// Whether a window manager runs where SDL's video shows its windows.
+bool WindowManagerRuns();
 
 WindowClassRecord* FindWindowClass(LPCSTR name);
 bool ClassHasWindows(const WindowClassRecord* window_class);

@@ -2,7 +2,11 @@
 // thread copies them out in order, a header that begins and ends a loop being
 // played dwLoops times from its start. The position counts what has reached
 // the listener: bytes handed to the device less the device buffer that still
-// holds them. waveOutOpen opens the SDL device, paused, so that the first
+// holds them, as of the last callback, moved on by the clock since then (so
+// it is smooth, not a step per buffer); or, where the backend reports what it
+// holds (PulseAudio's queue and sink, pulse_latency.h), the clock laid on
+// those reports.
+// waveOutOpen opens the SDL device, paused, so that the first
 // write only has to start it (the output stream writes inside the frame that
 // starts the music); a reset pauses it again and waveOutClose closes it. SDL
 // plays silence while a device is paused, so SDL's disk driver records whole
@@ -13,12 +17,15 @@
 #include <string.h>
 
 #include "shell/platform/platform.h"
+#include "shell/platform/sdl/pulse_latency.h"
+#include "shell/platform/sdl/wave_clock.h"
 #include "shell/platform/sdl/wave_position.h"
 
 namespace {
 
 constexpr int MAX_WAVE_DEVICES = 4;
 constexpr Uint16 DEVICE_BUFFER_FRAMES = 1024;
+constexpr int CLOCK_READ_TRIES = 1000;
 
 }  // namespace
 
@@ -27,6 +34,7 @@ struct HWAVEOUT__ {
   WAVEFORMATEX format;
   SDL_AudioDeviceID device;  // open from waveOutOpen to waveOutClose
   Uint32 device_buffer_bytes;
+  uint32_t bytes_per_second;
   bool started;  // unpaused by a write since the open or the last reset
   // Audio thread while the device is open; the caller's thread otherwise.
   WAVEHDR* queue_head;
@@ -35,7 +43,8 @@ struct HWAVEOUT__ {
   DWORD loops_left;  // passes still to play of a looping head
   uint64_t data_bytes;  // sound handed to the device
   uint64_t silence_since_data;  // silence handed after the last sound
-  std::atomic<uint64_t> heard_bytes;  // written by the audio thread, read by anyone
+  WaveClock clock;  // written by the audio thread, read by anyone
+  PulseLatencyProbe* latency_probe;  // null unless SDL plays through PulseAudio
 };
 
 namespace {
@@ -61,6 +70,62 @@ void StartHead(HWAVEOUT__& device) {
 
 void MarkDone(WAVEHDR* header) {
   header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(WHDR_INQUEUE)) | WHDR_DONE;
+}
+
+// Audio thread, or any thread while the device is paused under its lock.
+void PublishClock(HWAVEOUT__& device, uint64_t counter) {
+  WaveClock& clock = device.clock;
+  clock.sequence.fetch_add(1, std::memory_order_acq_rel);
+  clock.sound_bytes.store(device.data_bytes, std::memory_order_release);
+  clock.silence_since_sound.store(device.silence_since_data, std::memory_order_release);
+  clock.heard_at_callback.store(
+      HeardBytes(device.data_bytes, device.silence_since_data, device.device_buffer_bytes),
+      std::memory_order_release);
+  clock.callback_counter.store(counter, std::memory_order_release);
+  clock.sequence.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// The position now: a consistent reading of the clock, smoothed, and kept
+// from going back even when two threads ask at once. A callback that writes
+// meanwhile is waited out a little, then the last position stands: the
+// caller may run at a real-time priority above the audio thread, and on one
+// core its spinning would keep that thread from ever finishing the write.
+uint64_t HeardBytesNow(HWAVEOUT__& device) {
+  WaveClock& clock = device.clock;
+  WaveClockReading reading = {};
+  int tries = 0;
+  while (!ReadWaveClock(clock, &reading)) {
+    if (++tries == CLOCK_READ_TRIES) return clock.reported_bytes.load(std::memory_order_acquire);
+  }
+  uint64_t now = SDL_GetPerformanceCounter();
+  uint64_t reported = clock.reported_bytes.load(std::memory_order_acquire);
+  int64_t origin = clock.heard_origin.load(std::memory_order_acquire);
+  int64_t heard = 0;
+  if (origin == ORIGIN_PENDING) {
+    heard = static_cast<int64_t>(reported);
+  } else if (origin == ORIGIN_NONE) {
+    // A paused device calls no more back; what it had is heard by now, and
+    // the cap at the sound handed over keeps the clock from running past it.
+    uint64_t elapsed = ElapsedBytes(reading.callback_counter, now, SDL_GetPerformanceFrequency(),
+                                    device.bytes_per_second);
+    heard = static_cast<int64_t>(
+        BufferHeardBytes(reading.heard_at_callback, elapsed, reading.sound_bytes));
+  } else {
+    heard = origin + CounterBytes(now, SDL_GetPerformanceFrequency(), device.bytes_per_second);
+  }
+  for (;;) {
+    uint64_t position =
+        ReportedHeardBytes(heard, reading.sound_bytes, reported, device.format.nBlockAlign);
+    if (position == reported ||
+        clock.reported_bytes.compare_exchange_weak(reported, position, std::memory_order_acq_rel)) {
+      return position;
+    }
+  }
+}
+
+void ResetClock(HWAVEOUT__& device) {
+  PublishClock(device, SDL_GetPerformanceCounter());
+  device.clock.reported_bytes.store(0, std::memory_order_release);
 }
 
 void SDLCALL FeedDevice(void* user_data, Uint8* stream, int length) {
@@ -92,9 +157,7 @@ void SDLCALL FeedDevice(void* user_data, Uint8* stream, int length) {
     memset(stream, device.format.wBitsPerSample == 8 ? 0x80 : 0, left);
     device.silence_since_data += left;
   }
-  device.heard_bytes.store(
-      HeardBytes(device.data_bytes, device.silence_since_data, device.device_buffer_bytes),
-      std::memory_order_release);
+  PublishClock(device, SDL_GetPerformanceCounter());
 }
 
 SDL_AudioSpec WantedSpec(HWAVEOUT__& device) {
@@ -151,14 +214,23 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, 
   device->format = *format;
   device->queue_head = device->queue_tail = nullptr;
   device->data_bytes = device->silence_since_data = 0;
-  device->heard_bytes.store(0);
   device->started = false;
+  device->clock.heard_origin.store(ORIGIN_NONE);
+  ResetClock(*device);
   // SDL opens a device paused; it stays so until the first write.
   device->device = OpenSdlDevice(*device, &device->device_buffer_bytes);
   if (device->device == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return MMSYSERR_BADDEVICEID;
   }
+  // The byte rate from the rate and the frame size: the format's own average
+  // is not trusted (ReportPosition says why).
+  device->bytes_per_second = format->nSamplesPerSec * format->nBlockAlign;
+  // Pending before the probe's thread runs, so its first report is not
+  // overwritten; without a probe there is nothing to wait for.
+  device->clock.heard_origin.store(ORIGIN_PENDING);
+  device->latency_probe = StartPulseLatencyProbe(&device->clock, device->bytes_per_second);
+  if (device->latency_probe == nullptr) device->clock.heard_origin.store(ORIGIN_NONE);
   device->in_use = true;
   *handle = device;
   return MMSYSERR_NOERROR;
@@ -209,16 +281,19 @@ MMRESULT waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT time_size) {
   HWAVEOUT__* device = LiveDevice(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
   if (time == nullptr || time_size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
-  ReportPosition(device->heard_bytes.load(std::memory_order_acquire), device->format, time);
+  ReportPosition(HeardBytesNow(*device), device->format, time);
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveOutReset(HWAVEOUT handle) {
   HWAVEOUT__* device = LiveDevice(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  // Pausing takes the device's lock, so once it returns the callback has
-  // left and will not run again until the next write.
+  // Not every SDL backend takes the device's lock to pause (PipeWire's
+  // callback tests the pause flag before it locks), so the queue is taken
+  // back under the lock itself: a callback under way finishes first, and one
+  // that comes after finds nothing queued and plays silence.
   SDL_PauseAudioDevice(device->device, 1);
+  SDL_LockAudioDevice(device->device);
   device->started = false;
   for (WAVEHDR* header = device->queue_head; header != nullptr;) {
     WAVEHDR* next = header->lpNext;
@@ -227,7 +302,11 @@ MMRESULT waveOutReset(HWAVEOUT handle) {
   }
   device->queue_head = device->queue_tail = nullptr;
   device->data_bytes = device->silence_since_data = 0;
-  device->heard_bytes.store(0);
+  ResetClock(*device);
+  // The sound counts from 0 again: the origin of the sound before is void
+  // until the probe reports on the new one.
+  if (device->latency_probe != nullptr) device->clock.heard_origin.store(ORIGIN_PENDING);
+  SDL_UnlockAudioDevice(device->device);
   return MMSYSERR_NOERROR;
 }
 
@@ -235,6 +314,8 @@ MMRESULT waveOutClose(HWAVEOUT handle) {
   HWAVEOUT__* device = LiveDevice(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
   if (device->queue_head != nullptr) return WAVERR_STILLPLAYING;
+  StopPulseLatencyProbe(device->latency_probe);
+  device->latency_probe = nullptr;
   CloseSdlDevice(*device);
   device->in_use = false;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);

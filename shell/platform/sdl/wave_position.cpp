@@ -9,6 +9,36 @@ uint64_t HeardBytes(uint64_t sound_bytes, uint64_t silence_since_sound,
   return sound_bytes > held ? sound_bytes - held : 0;
 }
 
+uint64_t ElapsedBytes(uint64_t from, uint64_t to, uint64_t counter_frequency,
+                      uint32_t bytes_per_second) {
+  if (to <= from || counter_frequency == 0) return 0;
+  // In 128-bit arithmetic, so that hours of counts at a nanosecond
+  // frequency do not overflow.
+  unsigned __int128 bytes = static_cast<unsigned __int128>(to - from) * bytes_per_second;
+  return static_cast<uint64_t>(bytes / counter_frequency);
+}
+
+int64_t CounterBytes(uint64_t counter, uint64_t counter_frequency, uint32_t bytes_per_second) {
+  if (counter_frequency == 0) return 0;
+  unsigned __int128 bytes = static_cast<unsigned __int128>(counter) * bytes_per_second;
+  return static_cast<int64_t>(bytes / counter_frequency);
+}
+
+uint64_t BufferHeardBytes(uint64_t heard_at_callback, uint64_t elapsed_bytes,
+                          uint64_t sound_bytes) {
+  uint64_t heard = heard_at_callback + elapsed_bytes;
+  if (heard < heard_at_callback || heard > sound_bytes) heard = sound_bytes;
+  return heard;
+}
+
+uint64_t ReportedHeardBytes(int64_t heard, uint64_t sound_bytes, uint64_t reported_before,
+                            uint32_t frame_bytes) {
+  uint64_t position = heard < 0 ? 0 : static_cast<uint64_t>(heard);
+  if (position > sound_bytes) position = sound_bytes;
+  if (frame_bytes > 1) position -= position % frame_bytes;
+  return position > reported_before ? position : reported_before;
+}
+
 void ReportPosition(uint64_t heard_bytes, const WAVEFORMATEX& format, MMTIME* time) {
   // Samples and milliseconds come from the block size and rate that the
   // device was opened with; the average byte rate is not trusted, since a

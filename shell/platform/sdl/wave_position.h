@@ -1,6 +1,7 @@
 // The arithmetic of the wave-out play position: how much of the sound handed
-// to the SDL device has reached the listener, and the 32-bit counts that
-// waveOutGetPosition makes of it. Any thread; no state.
+// to the SDL device has reached the listener, how that moves on between two
+// callbacks, and the 32-bit counts that waveOutGetPosition makes of it. Any
+// thread; no state.
 #pragma once
 
 #include <stdint.h>
@@ -12,6 +13,29 @@
 // that sound out of the buffer, so it counts as heard. Never below 0.
 uint64_t HeardBytes(uint64_t sound_bytes, uint64_t silence_since_sound,
                     uint32_t device_buffer_bytes);
+
+// Bytes that play in the time from one reading of a counter to a later one
+// (`counter_frequency` counts a second); 0 when `to` is not after `from`.
+uint64_t ElapsedBytes(uint64_t from, uint64_t to, uint64_t counter_frequency,
+                      uint32_t bytes_per_second);
+
+// Bytes that play from the counter's 0 to `counter`: the clock on which a
+// heard origin (wave_clock.h) is laid.
+int64_t CounterBytes(uint64_t counter, uint64_t counter_frequency, uint32_t bytes_per_second);
+
+// The heard position by the device buffer's measure, at a moment after a
+// callback: the callback's own figure moved on with the clock
+// (`elapsed_bytes` since the callback), so it is smooth rather than a step
+// per device buffer, and no further than the sound handed over.
+uint64_t BufferHeardBytes(uint64_t heard_at_callback, uint64_t elapsed_bytes,
+                          uint64_t sound_bytes);
+
+// The position handed out: `heard` (from either measure) in whole frames of
+// `frame_bytes`, between 0 and the sound handed over, and never below what
+// was reported before, so a late callback or a report that moves the origin
+// back holds it still instead of moving it back.
+uint64_t ReportedHeardBytes(int64_t heard, uint64_t sound_bytes, uint64_t reported_before,
+                            uint32_t frame_bytes);
 
 // Fills `time` with the heard position in the unit it asks for (bytes,
 // samples or milliseconds; any other unit falls back to bytes and says so).

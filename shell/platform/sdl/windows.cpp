@@ -1,9 +1,13 @@
 // CreateWindowExA, DestroyWindow, ShowWindow, SetForegroundWindow and SetFocus
 // over SDL windows. An SDL window is the client area only: the frame that the
 // styles ask for is taken off the outer rectangle (window_frame.h) and left
-// to a window manager, if there is one. Main thread only; depends on SDL2.
+// to a window manager, if there is one. Screen coordinates are those of the
+// monitor the program is on (display_placement.h); a borderless window that
+// covers it is full screen, the window manager's where one runs. Main thread
+// only; depends on SDL2.
 #include <string.h>
 
+#include "shell/platform/sdl/display_placement.h"
 #include "shell/platform/sdl/sdl_video.h"
 #include "shell/platform/core/window_frame.h"
 
@@ -16,10 +20,17 @@ namespace {
 
 HWND__ windows[MAX_WINDOWS] = {};
 HWND focus_window = nullptr;
+// The display the program's last window was on: SDL's display 0, the
+// primary monitor, until a window has been somewhere.
+int home_display = 0;
 
 Uint32 SdlFlags(const HWND__& window) {
   Uint32 flags = SDL_WINDOW_OPENGL;
   if (!window.shown) flags |= SDL_WINDOW_HIDDEN;
+  // The window manager then knows the window is full screen (EWMH's
+  // _NET_WM_STATE_FULLSCREEN on X11), keeps panels below it and gives it the
+  // monitor it is on.
+  if (window.full_screen_by_manager) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if ((window.style & WS_CAPTION) == 0 && (window.style & WS_THICKFRAME) == 0) {
     flags |= SDL_WINDOW_BORDERLESS;
   }
@@ -56,6 +67,19 @@ bool MakeSdlWindow(HWND__& window) {
 }
 
 }  // namespace
+
+int HomeDisplay() {
+  int count = SDL_GetNumVideoDisplays();
+  if (home_display < 0 || home_display >= count) home_display = 0;
+  return home_display;
+}
+
+bool HomeDisplayBounds(DesktopRect* bounds) {
+  SDL_Rect rect;
+  if (!EnsureVideo() || SDL_GetDisplayBounds(HomeDisplay(), &rect) != 0) return false;
+  *bounds = DesktopRect{rect.x, rect.y, rect.w, rect.h};
+  return true;
+}
 
 HWND__* LiveWindow(HWND window) {
   for (HWND__& record : windows) {
@@ -97,7 +121,6 @@ HWND FocusWindow() {
 }
 
 bool RecreateSdlWindow(HWND__* window) {
-  SDL_GetWindowPosition(window->sdl_window, &window->client_x, &window->client_y);
   SDL_DestroyWindow(window->sdl_window);
   window->sdl_window = nullptr;
   return MakeSdlWindow(*window);
@@ -122,11 +145,22 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWOR
   window->ex_style = ex_style;
   window->shown = (style & WS_VISIBLE) != 0;
   SDL_strlcpy(window->title, window_name != nullptr ? window_name : "", sizeof(window->title));
+  DesktopRect display = {};
+  if (!HomeDisplayBounds(&display)) return nullptr;
+  bool window_manager = WindowManagerRuns();
   RECT insets = FrameInsets(style, ex_style);
-  window->client_x = x + insets.left;
-  window->client_y = y + insets.top;
-  window->client_width = SDL_max(1, width - insets.left - insets.right);
-  window->client_height = SDL_max(1, height - insets.top - insets.bottom);
+  DesktopRect outer = PlaceOnDisplay(display, x, y, width, height);
+  DesktopRect client = ClientRequest(outer, insets.left, insets.top,
+                                     SDL_max(1, width - insets.left - insets.right),
+                                     SDL_max(1, height - insets.top - insets.bottom),
+                                     window_manager);
+  window->client_x = client.x;
+  window->client_y = client.y;
+  window->client_width = client.width;
+  window->client_height = client.height;
+  bool borderless = (style & (WS_CAPTION | WS_THICKFRAME)) == 0;
+  window->full_screen_by_manager =
+      borderless && CoversDisplay(client, display) && window_manager;
   window->device_context.window = window;
   ApplyPixelFormatAttributes(DEFAULT_PIXEL_FORMAT);
   if (!MakeSdlWindow(*window)) {
@@ -142,6 +176,9 @@ BOOL DestroyWindow(HWND handle) {
   if (window == nullptr) return FALSE;
   window->window_class->description.lpfnWndProc(handle, WM_DESTROY, 0, 0);
   ForgetWindowMessages(handle);
+  // The next window, full screen or not, goes to the monitor this one is on.
+  int display = SDL_GetWindowDisplayIndex(window->sdl_window);
+  if (display >= 0) home_display = display;
   if (focus_window == handle) focus_window = nullptr;
   SDL_DestroyWindow(window->sdl_window);
   *window = HWND__{};

@@ -1,0 +1,88 @@
+// Plays pcm_blocks' ramp (frame n holds n) through the SDL wave-out for a
+// while, keeping half a second queued, and logs the play position as it goes:
+// one line "unix_us position_bytes 0" every 2 ms. Recorded from the sound
+// server's sink, the ramp says which frame was heard when, so pcm_blocks
+// offset can tell how far the position runs ahead of the ear.
+// Usage: wave_out_ramp POSITIONS.txt SECONDS
+// Test helper, one thread (SDL's audio thread plays the device).
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <vector>
+
+#include "shell/platform/platform.h"
+#include "tests/support/pcm_blocks/pcm_blocks.h"
+
+namespace {
+
+constexpr int RATE = 44100;
+constexpr int BLOCK_FRAMES = 2205;  // 50 ms
+constexpr int BLOCKS = 10;  // half a second queued
+constexpr UINT HEADER_SIZE = sizeof(WAVEHDR);
+
+int64_t UnixMicroseconds() {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 || atoi(argv[2]) <= 0) {
+    fprintf(stderr, "usage: wave_out_ramp POSITIONS.txt SECONDS\n");
+    return 2;
+  }
+  FILE* log = fopen(argv[1], "w");
+  if (log == nullptr) {
+    fprintf(stderr, "wave_out_ramp: cannot write %s\n", argv[1]);
+    return 2;
+  }
+  WAVEFORMATEX format = {};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = 2;
+  format.nSamplesPerSec = RATE;
+  format.nAvgBytesPerSec = RATE * 4;
+  format.nBlockAlign = 4;
+  format.wBitsPerSample = 16;
+  HWAVEOUT device = nullptr;
+  MMRESULT opened = waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL);
+  if (opened != MMSYSERR_NOERROR) {
+    fprintf(stderr, "wave_out_ramp: waveOutOpen failed (%u)\n", opened);
+    return 1;
+  }
+  std::vector<uint32_t> frames(static_cast<size_t>(BLOCK_FRAMES) * BLOCKS);
+  WAVEHDR headers[BLOCKS] = {};
+  int64_t next_frame = 0;
+  auto fill = [&](int i) {
+    uint32_t* block = frames.data() + static_cast<size_t>(i) * BLOCK_FRAMES;
+    for (int f = 0; f < BLOCK_FRAMES; ++f) block[f] = RampFrame(next_frame++);
+    headers[i].lpData = reinterpret_cast<LPSTR>(block);
+    headers[i].dwBufferLength = BLOCK_FRAMES * 4;
+    headers[i].dwFlags = 0;
+    waveOutPrepareHeader(device, &headers[i], HEADER_SIZE);
+    waveOutWrite(device, &headers[i], HEADER_SIZE);
+  };
+  for (int i = 0; i < BLOCKS; ++i) fill(i);
+  int64_t end_us = UnixMicroseconds() + static_cast<int64_t>(atoi(argv[2])) * 1000000;
+  while (UnixMicroseconds() < end_us) {
+    for (int i = 0; i < BLOCKS; ++i) {
+      if ((headers[i].dwFlags & WHDR_DONE) != 0) {
+        waveOutUnprepareHeader(device, &headers[i], HEADER_SIZE);
+        fill(i);
+      }
+    }
+    MMTIME time = {};
+    time.wType = TIME_BYTES;
+    waveOutGetPosition(device, &time, sizeof(time));
+    fprintf(log, "%lld %lu 0\n", static_cast<long long>(UnixMicroseconds()),
+            static_cast<unsigned long>(time.u.cb));
+    Sleep(2);
+  }
+  waveOutReset(device);
+  for (WAVEHDR& header : headers) waveOutUnprepareHeader(device, &header, HEADER_SIZE);
+  waveOutClose(device);
+  return fclose(log) == 0 ? 0 : 1;
+}
