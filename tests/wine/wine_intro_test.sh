@@ -452,7 +452,12 @@ check_recording() {
   shift
   "$pcm_blocks" compare "$work_dir/$name.raw" "$work_dir/song.wav" --stamps "$work_dir/$name.stamps" "$@" \
     >"$log" 2>&1 || { cat "$log"; fail "$name: pcm_blocks could not compare the recording"; return 1; }
-  grep -E '^(recording|blocks|longest|realigned|stale|not the|sound heard)' "$log" | sed "s/^/wine test: $name: /"
+  # The first few findings of each kind; the whole list is in the log.
+  grep -E '^(recording|blocks|longest|sound heard)' "$log" | sed "s/^/wine test: $name: /"
+  local kind
+  for kind in realigned stale 'not the'; do
+    grep "^$kind" "$log" | head -5 | sed "s/^/wine test: $name: /"
+  done
   local gaps
   gaps=$(grep -c '^silence put in' "$log")
   summary=()
