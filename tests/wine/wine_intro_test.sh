@@ -135,11 +135,12 @@ gl_surface() {
     awk -v id="$1" '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print id, w, h }'; fi
 }
 
-# A key held for a tenth of a second, as a finger would: the program acts on
-# keys between frames, and a press released within one frame is not seen.
+# A key held for a tenth of a second (or $2 seconds), as a finger would: the
+# program acts on keys between frames, and a press released within one frame
+# is not seen.
 press_key() {
   xdotool keydown "$1"
-  sleep 0.1
+  sleep "${2:-0.1}"
   xdotool keyup "$1"
 }
 
@@ -629,6 +630,12 @@ if start_and_answer n "$work_dir/windowed.log"; then
   while awk -v e="$(elapsed "$window_seen")" 'BEGIN { exit !(e < 2.5) }'; do sleep 0.1; done
   shoot "$surface" "$work_dir/windowed-stripes.png"
   check_boot_screen "$work_dir/windowed-stripes.png" 800 500 99
+  stripes=$(region_stats "$work_dir/windowed-stripes.png" "64x64+368+218")
+  bare=$(region_stats "$work_dir/windowed-boot.png" "64x64+368+218")
+  say "run 2: console centre (red blue mean) $bare on the boot screen, $stripes under the stripes"
+  awk -v a="$bare" -v b="$stripes" 'BEGIN { split(a, x, " "); split(b, y, " ")
+    d = 0; for (i = 1; i <= 3; i++) d += (x[i] - y[i]) ^ 2; exit !(d > 100) }' ||
+    fail "run 2: no loading stripes over the console 2.5 s after the window appeared"
   # Order 0 is heard from about 3 s: the noise look.
   while awk -v e="$(elapsed "$window_seen")" 'BEGIN { exit !(e < 8) }'; do sleep 0.2; done
   shoot "$surface" "$work_dir/windowed-noise.png"
@@ -662,7 +669,9 @@ if start_and_answer Return "$work_dir/fullscreen.log"; then
   shoot_boot_screen "$work_dir/fullscreen-boot.png"
   check_boot_screen "$work_dir/fullscreen-boot.png" "$surface_width" "$surface_height" "$shot_seconds"
   while awk -v e="$(elapsed "$window_seen")" 'BEGIN { exit !(e < 7) }'; do sleep 0.2; done
-  press_key space
+  # Held for 0.3 s: the full-screen frames take up to 0.2 s here, and a key
+  # that goes down and up between two frames is not seen.
+  press_key space 0.3
   if wait_for_display_window 640 1000 "Space"; then
     [ "$surface_width x $surface_height" = "800 x 500" ] ||
       fail "window after Space is $surface_width x $surface_height, expected 800 x 500"
