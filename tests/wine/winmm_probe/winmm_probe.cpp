@@ -9,8 +9,10 @@
 //     refill  every block the position has left behind is refilled with the
 //             ramp's next frames, as the intro refills its blocks
 // The delays wait before waveOutOpen and between it and the write (the
-// intro pre-fills its ring there). Frame n of the stream holds n (low half left, high half right), so a
-// recording of refill mode is 1, 2, 3, ... when nothing is lost.
+// intro pre-fills its ring there). Frame n of the stream holds n (low half
+// left, high half right), so a recording of refill mode is 1, 2, 3, ... when
+// nothing is lost. The log has one line per poll: the Unix time in
+// microseconds, the position in bytes and the blocks refilled then.
 #include <windows.h>
 #include <mmsystem.h>
 #include <stdint.h>
