@@ -518,7 +518,12 @@ check_orders_against_heard() {
     frame=${order_frames[$order]}
     [ "$order" -eq 0 ] && frame=1  # the song's frame 0 is silent
     heard=$(heard_at "$name" "$frame")
-    if [ -z "$shown" ]; then fail "$name: order $order's look never showed"; continue; fi
+    if [ -z "$shown" ]; then
+      # A row lasts 82 ms; slower frames see the heard row jump by two or
+      # more, which the visuals do not take, so their row stops moving.
+      fail "$name: order $order's look never showed (the capture saw ${fps:-no} frames a second)"
+      continue
+    fi
     if [ -z "$heard" ]; then fail "$name: order $order's first frame ($frame) was never heard"; continue; fi
     gaps=$(gap_seconds_before "$name" "$(heard_recorded_frame "$name" "$frame")")
     awk -v s="$shown" -v h="$heard" -v l="$lead_ms" -v g="$gaps" -v fps="${fps:-20}" -v o="$order" -v n="$name" 'BEGIN {
