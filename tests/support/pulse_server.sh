@@ -12,6 +12,12 @@
 #   pulse_stop_recording   ends the recorder and waits for it
 #   pulse_stop             ends the server (and a recorder still running)
 #   pulse_unreachable DIR  points clients at an empty runtime folder: no server
+#
+# The sink never rewinds (norewinds=1): a sink that rewinds renders again what
+# it had rendered ahead, but its monitor has already passed the first render
+# on, so a recording shows losses that no listener hears (the start of a
+# stream, and a few frames each time a client writes late). Set
+# PULSE_SINK_REWINDS=1 before pulse_start to see them.
 
 PULSE_SINK=snowfield_sink
 pulse_pid=
@@ -36,7 +42,7 @@ pulse_start() {
   export XDG_CONFIG_HOME=$dir/config
   export PULSE_SERVER=unix:$dir/runtime/pulse/native
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
-    -L "module-null-sink sink_name=$PULSE_SINK rate=44100 channels=2" \
+    -L "module-null-sink sink_name=$PULSE_SINK rate=44100 channels=2 norewinds=$((1 - ${PULSE_SINK_REWINDS:-0}))" \
     -L module-native-protocol-unix >"$dir/pulseaudio.log" 2>&1 &
   pulse_pid=$!
   local _

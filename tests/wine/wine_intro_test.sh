@@ -1,38 +1,62 @@
 #!/usr/bin/env bash
 # Runs the real snowfield.exe under Wine in an Xvfb of its own and checks what
-# a user meets: the start-up question answered No (800 x 500 window) and Yes
-# (full screen), the boot screen, the look after the first pattern row (Wine
-# has no sound device here, so the visuals follow the silent timeline), and
-# both ways out: Escape and Alt+F4 with their exit codes. Then the build's
-# mixer paths against its reference mixer (mixer_paths_check.exe).
-# Usage: wine_intro_test.sh SOURCE_DIR WINDOWS_BUILD_DIR WORK_DIR
-# Exit 0 = passed, 1 = failed, 77 = skipped because Wine cannot run here.
+# a user meets, silent and with a sound server:
+#   silent: no sound server (waveOutOpen fails), answered No: the boot screen,
+#     the silent timeline's noise look, the debug overlay, Escape.
+#   with sound: a private PulseAudio whose null sink is recorded, a window
+#     manager; answered No: the timeline by the heard position (each order's
+#     look on screen against the moment its first frame was heard), the
+#     overlay's music position moving, the recording block by block against
+#     the offline render, Escape; answered Yes: full screen, Space to go
+#     windowed, Alt+F4. Each way out ends the program with exit code 0 within
+#     a second and no sound after it.
+#   the winmm probe (a known ramp through one looping header): what Wine and
+#     the sink do to a stream that the program does not touch, and how far
+#     waveOutGetPosition runs ahead of what the sink plays.
+#   the build's mixer paths against its reference mixer.
+# What Wine and the sound server do on their own is told in docs/wine-sound.md.
+# Usage: wine_intro_test.sh SOURCE_DIR WINDOWS_BUILD_DIR WORK_DIR PCM_BLOCKS XM2WAV SONG_STATS
+# Exit 0 = passed, 1 = failed (a missing tool fails too).
 set -u
 
 source_dir=$1
 windows_build_dir=$2
 work_dir=$3
+pcm_blocks=$4
+xm2wav=$5
+song_stats=$6
 exe=$windows_build_dir/snowfield.exe
+probe=$windows_build_dir/winmm_probe.exe
+song=$windows_build_dir/assets/generated/snowfield.xm
 title="Mandrel 2718 - snowfield cracktro"
-SKIP=77
+RATE=44100
 
 failures=0
 xvfb_pid=
 wine_pid=
+wm_pid=
+capture_pid=
+stage_started=$(date +%s.%N)
+
+# shellcheck source=../support/pulse_server.sh
+. "$source_dir/tests/support/pulse_server.sh"
 
 say() { echo "wine test: $*"; }
-skip() { say "SKIPPED: $*"; exit $SKIP; }
 fail() { say "FAIL: $*"; failures=$((failures + 1)); }
+die() { say "FAIL: $*"; exit 1; }
 
 cleanup() {
   if [ -n "$wine_pid" ] && kill -0 "$wine_pid" 2>/dev/null; then
     kill -KILL "$wine_pid" 2>/dev/null
     wait "$wine_pid" 2>/dev/null
   fi
+  if [ -n "$capture_pid" ]; then kill "$capture_pid" 2>/dev/null; wait "$capture_pid" 2>/dev/null; fi
   # The prefix's own server ends its processes; it only serves this prefix.
   if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
     timeout 10 wineserver -k 2>/dev/null
   fi
+  pulse_stop
+  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; fi
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
@@ -40,44 +64,54 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for tool in wine wineboot wineserver Xvfb xdotool xwininfo xwd convert cmake; do
-  command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (scripts/install-deps.sh test)"
+for tool in wine wineboot wineserver Xvfb xdotool xwininfo xprop xwd convert compare cmake ffmpeg openbox \
+  pulseaudio pactl parec i686-w64-mingw32-g++; do
+  command -v "$tool" >/dev/null 2>&1 || die "$tool is not installed (scripts/install-deps.sh test)"
 done
-command -v i686-w64-mingw32-g++ >/dev/null 2>&1 || skip "the MinGW-w64 cross compiler is not installed"
+for tool in "$pcm_blocks" "$xm2wav" "$song_stats"; do [ -x "$tool" ] || die "$tool was not built"; done
 
-# The executable under test: brought up to date through the windows preset.
+# The executables under test: brought up to date through the windows preset.
+mkdir -p "$work_dir"
 if [ ! -f "$windows_build_dir/CMakeCache.txt" ]; then
   (cd "$source_dir" && cmake --preset windows >"$work_dir/windows-configure.log" 2>&1) ||
-    { cat "$work_dir/windows-configure.log"; say "FAIL: configuring the windows preset"; exit 1; }
+    { cat "$work_dir/windows-configure.log"; die "configuring the windows preset"; }
 fi
 (cd "$source_dir" && cmake --build --preset windows >"$work_dir/windows-build.log" 2>&1) ||
-  { tail -40 "$work_dir/windows-build.log"; say "FAIL: building the windows preset"; exit 1; }
-[ -f "$exe" ] || { say "FAIL: $exe was not built"; exit 1; }
+  { tail -40 "$work_dir/windows-build.log"; die "building the windows preset"; }
+for file in "$exe" "$probe" "$song"; do [ -f "$file" ] || die "$file was not built"; done
 
 # An X server on a display nobody uses; it tells us which one it took.
-mkdir -p "$work_dir"
 display_file=$work_dir/display
 rm -f "$display_file"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" 2>"$work_dir/xvfb.log" &
 xvfb_pid=$!
-for _ in $(seq 50); do
+for _ in $(seq 100); do
   [ -s "$display_file" ] && break
   sleep 0.1
 done
-[ -s "$display_file" ] || skip "Xvfb did not start: $(tail -1 "$work_dir/xvfb.log")"
+[ -s "$display_file" ] || die "Xvfb did not start: $(tail -1 "$work_dir/xvfb.log")"
 export DISPLAY=:$(head -1 "$display_file")
 
 export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Mesa's llvmpipe stands in for a graphics card here, and by default draws
+# each frame on every core; Wine's sound thread, which feeds the server, then
+# comes late over and over (a hundred times in 20 s). A card would leave the
+# cores free, so llvmpipe gets two.
+export LP_NUM_THREADS=2
 export WINEPREFIX=$work_dir/prefix
 if [ ! -f "$WINEPREFIX/.snowfield-ready" ]; then
   rm -rf "$WINEPREFIX"
   say "creating the Wine prefix $WINEPREFIX"
   if ! timeout 180 wineboot -i >"$work_dir/wineboot.log" 2>&1; then
-    skip "Wine cannot create a 32-bit prefix here: $(tail -2 "$work_dir/wineboot.log" | tr '\n' ' ')"
+    die "Wine cannot create a 32-bit prefix here: $(tail -2 "$work_dir/wineboot.log" | tr '\n' ' ')"
   fi
   timeout 60 wineserver -w
   touch "$WINEPREFIX/.snowfield-ready"
 fi
+
+# The song as the intro plays it, rendered offline by the same code.
+"$xm2wav" "$song" "$work_dir/song.wav" --seconds 40 >"$work_dir/xm2wav.log" 2>&1 ||
+  die "xm2wav could not render $song: $(tail -1 "$work_dir/xm2wav.log")"
 
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
@@ -101,11 +135,12 @@ gl_surface() {
     awk -v id="$1" '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print id, w, h }'; fi
 }
 
-# A key held for a tenth of a second, as a finger would: the program acts on
-# keys between frames, and a press released within one frame is not seen.
+# A key held for a tenth of a second (or $2 seconds), as a finger would: the
+# program acts on keys between frames, and a press released within one frame
+# is not seen.
 press_key() {
   xdotool keydown "$1"
-  sleep 0.1
+  sleep "${2:-0.1}"
   xdotool keyup "$1"
 }
 
@@ -221,29 +256,51 @@ check_noise_look() {
 
 # Starts the program, answers the question with KEY, and waits for its
 # window; sets surface, surface_width, surface_height.
+
+# Whether process $1 is $2 or started by it.
+descends_from() {
+  local pid=$1 ancestor=$2
+  while [ -n "$pid" ] && [ "$pid" -gt 1 ]; do
+    [ "$pid" = "$ancestor" ] && return 0
+    pid=$(awk '{ print $4 }' "/proc/$pid/stat" 2>/dev/null)
+  done
+  return 1
+}
+
+# The start-up question by what it is: a window of ours (its _NET_WM_PID is
+# the program's) with the program's caption and the size of a message box.
+question_box() {
+  local id width height owner
+  while read -r id width height; do
+    [ "$width" -lt 640 ] && [ "$height" -lt 400 ] || continue
+    owner=$(xprop -id "$id" _NET_WM_PID 2>/dev/null | awk '{ print $NF }')
+    case $owner in *[!0-9]* | "") continue ;; esac
+    descends_from "$owner" "$wine_pid" && { echo "$id $width $height"; return 0; }
+  done < <(titled_windows)
+  return 1
+}
+
+# Starts the program, answers the question with KEY, and waits for its
+# window; sets surface, surface_width, surface_height, window_seen.
 start_and_answer() {
   local key=$1 log=$2
-  local started
+  local started box=
   started=$(now)
   wine "$exe" >"$log" 2>&1 &
   wine_pid=$!
-  local box=
   for _ in $(seq 300); do
-    box=$(titled_windows | head -1)
-    [ -n "$box" ] && break
+    box=$(question_box) && break
     kill -0 "$wine_pid" 2>/dev/null || break
     sleep 0.1
   done
-  [ -n "$box" ] || { fail "no \"fullscreen mode?\" box within 30 s"; return 1; }
-  say "question box after $(elapsed "$started") s"
+  [ -n "$box" ] || { fail "the question did not appear within 30 s"; return 1; }
+  say "question box ($box) after $(elapsed "$started") s"
   sleep 0.3  # Wine focuses the box once it is mapped
   xdotool key "$key"
   wait_for_display_window 640 100000 "the answer" || return 1
   say "display window after $(elapsed "$started") s"
 }
 
-# Waits up to 20 s for a display window whose width lies in [MIN, MAX) and
-# for its GL surface; sets window_seen, surface, surface_width, surface_height.
 wait_for_display_window() {
   local min=$1 max=$2 what=$3
   local window=
@@ -255,7 +312,8 @@ wait_for_display_window() {
   done
   if [ -z "$window" ]; then
     if xwininfo -root -tree | grep -q '"ERROR":'; then fail "the program reported an error box"; fi
-    fail "no display window within 20 s of $what"
+    xwininfo -root -tree >"$work_dir/windows-at-failure.txt" 2>&1
+    fail "no display window within 20 s of $what (windows listed in $work_dir/windows-at-failure.txt)"
     return 1
   fi
   window_seen=$(now)
@@ -269,27 +327,7 @@ wait_for_display_window() {
   say "display window $window, GL surface $surface: ${surface_width} x ${surface_height}"
 }
 
-# Waits for the program to end and checks its exit code.
-expect_exit() {
-  local expected=$1 what=$2
-  local code=
-  for _ in $(seq 200); do
-    kill -0 "$wine_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$wine_pid" 2>/dev/null; then
-    fail "$what: the program was still running 20 s later"
-    return
-  fi
-  wait "$wine_pid"
-  code=$?
-  wine_pid=
-  [ "$code" = "$expected" ] || fail "$what: exit code $code, expected $expected"
-  say "$what: exit code $code"
-}
 
-# The boot screen shows from the first frame; until then the surface is
-# blank, so poll briefly until the top bar is drawn.
 shoot_boot_screen() {
   local file=$1 top_bar
   for _ in $(seq 30); do
@@ -302,60 +340,364 @@ shoot_boot_screen() {
   say "boot screen shot $shot_seconds s after the window appeared"
 }
 
-# Run 1: windowed, watched until the noise look, the debug overlay switched
-# on, ended with Escape, which ends the program with exit code 0.
-say "run 1: windowed"
-if start_and_answer n "$work_dir/windowed.log"; then
+
+# No sound after the program ended: the last heard sound of recording $1 came
+# before the process was gone (with a block for the stamps' steps).
+check_silent_after() {
+  local name=$1 last
+  last=$(awk '/^sound heard from unix time/ { print $NF }' "$work_dir/$name-compare.txt")
+  [ -n "$last" ] || { fail "$name: no time for the last heard sound"; return; }
+  awk -v l="$last" -v k="$key_at" -v e="$ended_at" -v n="$name" 'BEGIN {
+    printf "wine test: %s: last sound heard %.3f s after the key went down, %.3f s before the process was gone\n", n, l - k, e - l
+    exit !(l <= e + 0.02) }' || fail "$name: sound was heard after the program had ended"
+}
+
+# Whether process $1 still runs (a zombie that nobody has reaped does not).
+running() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Presses KEYS (as xdotool names them) and checks that the program ends with
+# exit code 0 within LIMIT seconds; sets key_at and ended_at (Unix seconds).
+exit_with() {
+  local keys=$1 what=$2 limit=$3 code took
+  key_at=$(now)
+  xdotool keydown "$keys"
+  sleep 0.1
+  xdotool keyup "$keys"
+  for _ in $(seq 400); do
+    running "$wine_pid" || break
+    sleep 0.01
+  done
+  ended_at=$(now)
+  if running "$wine_pid"; then
+    fail "$what: the program was still running 4 s later"
+    return
+  fi
+  wait "$wine_pid"
+  code=$?
+  wine_pid=
+  took=$(awk -v a="$key_at" -v b="$ended_at" 'BEGIN { printf "%.2f", b - a }')
+  say "$what: exit code $code, $took s after the key went down"
+  [ "$code" = 0 ] || fail "$what: exit code $code, expected 0"
+  awk -v t="$took" -v l="$limit" 'BEGIN { exit !(t <= l) }' ||
+    fail "$what: the program took $took s to end, more than $limit s"
+}
+
+# A window manager for the runs with sound, as on a user's desktop.
+start_window_manager() {
+  openbox --sm-disable >"$work_dir/openbox.log" 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  die "openbox did not start: $(tail -1 "$work_dir/openbox.log")"
+}
+
+# Records the mean Y, U and V of a 64 x 64 square at the centre of the GL
+# surface, a hundred times a second, each with its wall-clock time.
+start_capture() {
+  local file=$1 seconds=$2 x y
+  read -r x y <<<"$(xwininfo -id "$surface" | awk '/Absolute upper-left X/ { x = $NF }
+    /Absolute upper-left Y/ { y = $NF } END { print x, y }')"
+  x=$((x + surface_width / 2 - 32))
+  y=$((y + surface_height / 2 - 32))
+  ffmpeg -nostdin -hide_banner -loglevel error -copyts -f x11grab -framerate 100 -video_size 64x64 \
+    -i "$DISPLAY+$x,$y" -frames:v $((seconds * 100)) -vf "signalstats,metadata=print:file=$file.meta" -f null - \
+    >"$file.log" 2>&1 &
+  capture_pid=$!
+}
+
+# The capture as "unix_seconds Y U V" lines.
+stop_capture() {
+  local file=$1
+  if [ -n "$capture_pid" ]; then
+    kill -INT "$capture_pid" 2>/dev/null
+    wait "$capture_pid" 2>/dev/null
+    capture_pid=
+  fi
+  # pts counts wall-clock microseconds (-copyts with x11grab).
+  awk 'function out() { if (t != "") printf "%.6f %s %s %s\n", t / 1e6, y, u, v }
+    /^frame:/ { out(); split($0, a, "pts:"); split(a[2], b, " "); t = b[1] }
+    /YAVG=/ { split($0, a, "="); y = a[2] } /UAVG=/ { split($0, a, "="); u = a[2] }
+    /VAVG=/ { split($0, a, "="); v = a[2] } END { out() }' "$file.meta" >"$file"
+}
+
+# Frame of the song at which each order begins (its row 0), from the rows of
+# each order and the frames of a row (speed x the frames of a tick at its
+# tempo); the song keeps one speed and tempo.
+order_frames=()
+read_order_frames() {
+  local speed bpm
+  speed=$(awk '/^ *speed/ { print $2 }' "$work_dir/xm2wav.log")
+  bpm=$(awk '/^ *bpm/ { print $2 }' "$work_dir/xm2wav.log")
+  mapfile -t order_frames < <("$song_stats" "$song" | awk -v speed="$speed" -v bpm="$bpm" -v rate=$RATE '
+    /^ *order [0-9]+:/ { rows[n++] = $3 }
+    END { tick = int(rate * 5 / (2 * bpm)); at = 0
+          for (i = 0; i < n; i++) { print at; at += rows[i] * speed * tick } }')
+  [ "${#order_frames[@]}" -ge 3 ] || die "song_stats gave no order table for $song"
+  say "orders begin at song frames ${order_frames[*]} (speed $speed, $bpm BPM)"
+}
+
+# The recording block by block against the render. Fails on what the
+# program would be to blame for: a stale block (a block not refilled in
+# time), frames lost or repeated, sound that is not the song. Silence put in
+# (Wine's stream came late, nothing lost) is Wine's and only reported.
+declare -A summary
+check_recording() {
+  local name=$1
+  local log=$work_dir/$name-compare.txt
+  shift
+  "$pcm_blocks" compare "$work_dir/$name.raw" "$work_dir/song.wav" --stamps "$work_dir/$name.stamps" "$@" \
+    >"$log" 2>&1 || { cat "$log"; fail "$name: pcm_blocks could not compare the recording"; return 1; }
+  # The first few findings of each kind; the whole list is in the log.
+  grep -E '^(recording|blocks|longest|sound heard)' "$log" | sed "s/^/wine test: $name: /"
+  local kind
+  for kind in realigned stale 'not the'; do
+    grep "^$kind" "$log" | head -5 | sed "s/^/wine test: $name: /"
+  done
+  local gaps
+  gaps=$(grep -c '^silence put in' "$log")
+  summary=()
+  local pair
+  for pair in $(grep '^summary' "$log" | cut -d' ' -f2-); do summary[${pair%%=*}]=${pair#*=}; done
+  say "$name: ${summary[gaps]} times silence put in by Wine (${summary[gap_frames]} frames in all, nothing lost)"
+  [ "$gaps" -eq 0 ] || grep '^silence put in' "$log" | head -5 | sed "s/^/wine test: $name:   /"
+  [ "${summary[first_sound]:--1}" -ge 0 ] || { fail "$name: the recording is all silence: no music was heard"; return 1; }
+  [ "${summary[stale]}" -eq 0 ] || fail "$name: ${summary[stale]} stale blocks (the ring's content of a ring earlier)"
+  [ "${summary[realignments]}" -eq 0 ] ||
+    fail "$name: the stream realigned ${summary[realignments]} times (${summary[lost_frames]} frames lost, ${summary[repeated_frames]} repeated)"
+  [ "${summary[foreign]}" -eq 0 ] || fail "$name: ${summary[foreign]} blocks are not the song"
+  say "$name: exact and in order from the first heard block: $(awk -v b="${summary[blocks]}" -v r=$RATE \
+    'BEGIN { printf "%.2f", b * 884 / r }') s, of which the longest run without silence put in is \
+$(awk -v b="${summary[longest_run]}" -v r=$RATE 'BEGIN { printf "%.2f", b * 884 / r }') s"
+}
+
+# The Unix time at which song frame $2 was heard in recording $1's comparison.
+heard_at() {
+  awk -v f="$2" '$1 == "heard" && $4 == f && $0 ~ /unix time/ { print $NF }' "$work_dir/$1-compare.txt"
+}
+
+# Silence Wine put in before recorded frame $2, in seconds.
+gap_seconds_before() {
+  awk -v at="$2" -v r=$RATE '/^silence put in at recorded frame/ { if ($7 + 0 < at) s += $14 }
+    END { printf "%.4f", s / r }' "$work_dir/$1-compare.txt"
+}
+heard_recorded_frame() {
+  awk -v f="$2" '$1 == "heard" && $4 == f && $0 ~ /recorded frame/ { print $8 }' "$work_dir/$1-compare.txt"
+}
+
+# When each order's look first shows in the capture: the flash of order 0,
+# the flash of order 1 (the next flash at least 5 s on), the red of order 2.
+# Prints "order unix_seconds" for each one seen, and the frame rate.
+shown_orders() {
+  awk 'NR > 1 && $2 != last_y { changes++ } { last_y = $2; if (NR == 1) first = $1; end = $1 }
+    state == 0 && $2 > 200 { print 0, $1; state = 1; at = $1 }
+    state == 1 && $2 > 200 && $1 > at + 5 { print 1, $1; state = 2; at = $1 }
+    state == 2 && $4 > $3 + 20 && $1 > at + 5 { print 2, $1; state = 3 }
+    END { if (end > first) printf "fps %.1f\n", changes / (end - first) }' "$1"
+}
+
+# The runs with sound check every order's look against the heard song. The
+# visuals follow waveOutGetPosition, which under Wine runs ahead of the sink
+# by the lead the probe measured, and falls further ahead by every silence
+# Wine put in. So shown - heard + lead + that silence must lie between one
+# block early (a block's entry holds the row at its end) and two frames late
+# (the first frame to read the new position starts within one frame and
+# reaches the screen at its end), with 30 ms for the steps of the position
+# (10 ms under Wine), of the capture (10 ms) and of the stamps.
+check_orders_against_heard() {
+  local name=$1 lead_ms=$2 upto=$3 fps order shown heard frame gaps
+  fps=$(shown_orders "$work_dir/$name-screen.txt" | awk '$1 == "fps" { print $2 }')
+  say "$name: the capture saw ${fps:-no} frames a second"
+  for order in $(seq 0 "$upto"); do
+    shown=$(shown_orders "$work_dir/$name-screen.txt" | awk -v o="$order" '$1 == o { print $2 }')
+    frame=${order_frames[$order]}
+    [ "$order" -eq 0 ] && frame=1  # the song's frame 0 is silent
+    heard=$(heard_at "$name" "$frame")
+    if [ -z "$shown" ]; then
+      # A row lasts 82 ms; slower frames see the heard row jump by two or
+      # more, which the visuals do not take, so their row stops moving.
+      fail "$name: order $order's look never showed (the capture saw ${fps:-no} frames a second)"
+      continue
+    fi
+    if [ -z "$heard" ]; then fail "$name: order $order's first frame ($frame) was never heard"; continue; fi
+    gaps=$(gap_seconds_before "$name" "$(heard_recorded_frame "$name" "$frame")")
+    awk -v s="$shown" -v h="$heard" -v l="$lead_ms" -v g="$gaps" -v fps="${fps:-20}" -v o="$order" -v n="$name" 'BEGIN {
+      d = (s - h) * 1000; r = d + l + g * 1000; late = 2000 / (fps > 1 ? fps : 1) + 30
+      printf "wine test: %s: order %d shown %+.1f ms from when it was heard; with the position lead %.1f ms and %.1f ms of silence put in: %+.1f ms (allowed -50 to %+.1f)\n", n, o, d, l, g * 1000, r, late
+      exit !(r >= -50 && r <= late) }' || fail "$name: order $order's look is out of step with its sound"
+  done
+}
+
+# --- The winmm probe: what Wine and the sink do to a looping header. ---
+# Played into a sink that rewinds, the ramp of a header that is never
+# refilled already shows losses; into one that does not, none, but silence
+# put in when Wine's stream comes late; refilled the way the intro refills
+# its ring, the ramp arrives as it was written, and the positions read give
+# how far waveOutGetPosition runs ahead of what the sink plays.
+"$pcm_blocks" ramp $((RATE * 12)) "$work_dir/ramp.raw"
+"$pcm_blocks" ramp $((RATE * 12)) "$work_dir/ramp-looped.raw" --ring-frames 88400
+probe_run() {
+  local name=$1 mode=$2 reference=$3
+  pulse_start "$work_dir/pulse-$name" || { fail "$name: the sound server did not start"; return 1; }
+  STAMP_COMMAND="$pcm_blocks stamp $work_dir/$name.raw $work_dir/$name.stamps" pulse_record "$work_dir/$name.raw" ||
+    fail "$name: could not record the sink"
+  (cd "$work_dir" && timeout 60 wine "$probe" "$mode" 6 "$name-positions.txt") >"$work_dir/$name.log" 2>&1 ||
+    fail "$name: the probe failed: $(tail -2 "$work_dir/$name.log" | tr '\n' ' ')"
+  sed "s/^/wine test: $name: /" "$work_dir/$name.log"
+  sleep 0.3
+  pulse_stop
+  "$pcm_blocks" compare "$work_dir/$name.raw" "$reference" --ring-frames 0 >"$work_dir/$name-compare.txt" 2>&1
+  grep -E '^(blocks|longest|summary)' "$work_dir/$name-compare.txt" | sed "s/^/wine test: $name: /"
+}
+say "probe 1: the header looping unrefilled, into a sink that rewinds"
+PULSE_SINK_REWINDS=1 probe_run probe-rewinding-sink loop "$work_dir/ramp-looped.raw"
+say "probe 2: the header looping unrefilled, into a sink that does not rewind"
+probe_run probe-loop loop "$work_dir/ramp-looped.raw"
+say "probe 3: refilled block by block as the intro does"
+probe_run probe-refill refill "$work_dir/ramp.raw"
+for probe_name in probe-loop probe-refill; do
+  grep -q ' stale=0 foreign=0 realignments=0 ' "$work_dir/$probe_name-compare.txt" ||
+    fail "$probe_name: the ramp did not arrive as it was written (see $work_dir/$probe_name-compare.txt)"
+done
+"$pcm_blocks" offset "$work_dir/probe-refill.raw" "$work_dir/probe-refill.stamps" \
+  "$work_dir/probe-refill-positions.txt" >"$work_dir/probe-offset.txt" 2>&1
+sed "s/^/wine test: probe-refill: /" "$work_dir/probe-offset.txt"
+lead_ms=$(awk '/^summary/ { for (i = 2; i <= NF; i++) if ($i ~ /^offset_ms_median=/) print substr($i, 18) }' \
+  "$work_dir/probe-offset.txt")
+[ -n "$lead_ms" ] || { fail "probe-refill: no position lead measured"; lead_ms=0; }
+say "waveOutGetPosition runs $lead_ms ms ahead of what the sink plays (median); the visuals run that much early"
+
+# --- Run 1: silent. No sound server: waveOutOpen fails and the intro runs
+# on the silent timeline; windowed, no window manager, ended with Escape.
+say "run 1: silent, windowed"
+pulse_unreachable "$work_dir/pulse-silent"
+if start_and_answer n "$work_dir/silent.log"; then
   [ "$surface_width x $surface_height" = "800 x 500" ] ||
     fail "windowed client area is $surface_width x $surface_height, expected 800 x 500"
-  shoot_boot_screen "$work_dir/windowed-boot.png"
-  check_boot_screen "$work_dir/windowed-boot.png" 800 500 "$shot_seconds"
+  shoot_boot_screen "$work_dir/silent-boot.png"
+  check_boot_screen "$work_dir/silent-boot.png" 800 500 "$shot_seconds"
   # Music starts at 3 s; with no device the first row 0 is seen at once, and
   # the zoom it starts lasts 3.6 s.
   while awk -v e="$(elapsed "$window_seen")" 'BEGIN { exit !(e < 9) }'; do sleep 0.2; done
-  shoot "$surface" "$work_dir/windowed-noise.png"
-  check_noise_look "$work_dir/windowed-noise.png" 800 500
-  # F1: the debug overlay (text formatted by the system's C library) frames
-  # its lines with solid blocks in the top left corner, added at a fifth of
-  # white over the dark band: about 50 levels brighter than the band alone.
-  top_left_before=$(convert "$work_dir/windowed-noise.png" -crop 120x16+0+0 +repage \
-    -format "%[fx:int(255*maxima)]" info:)
+  shoot "$surface" "$work_dir/silent-noise.png"
+  check_noise_look "$work_dir/silent-noise.png" 800 500
+  # F1: the debug overlay frames its lines with solid blocks in the top left
+  # corner, added at a fifth of white over the dark band.
+  top_left_before=$(convert "$work_dir/silent-noise.png" -crop 120x16+0+0 +repage -format "%[fx:int(255*maxima)]" info:)
   press_key F1
   sleep 0.3
-  shoot "$surface" "$work_dir/windowed-overlay.png"
-  top_left_after=$(convert "$work_dir/windowed-overlay.png" -crop 120x16+0+0 +repage \
-    -format "%[fx:int(255*maxima)]" info:)
+  shoot "$surface" "$work_dir/silent-overlay.png"
+  top_left_after=$(convert "$work_dir/silent-overlay.png" -crop 120x16+0+0 +repage -format "%[fx:int(255*maxima)]" info:)
   say "debug overlay: brightest top left pixel $top_left_before before F1, $top_left_after after"
-  [ "$top_left_after" -ge $((top_left_before + 30)) ] ||
-    fail "debug overlay: F1 drew no frame in the top left corner"
-  press_key Escape
-  expect_exit 0 "Escape"
+  [ "$top_left_after" -ge $((top_left_before + 30)) ] || fail "debug overlay: F1 drew no frame in the top left corner"
+  # Without a window manager Wine's DestroyWindow waits about 2 s for the
+  # unmapping that a window manager would confirm; the runs below have one.
+  exit_with Escape "silent run, Escape" 3
 fi
 
-# Run 2: full screen at the desktop size, Space to go windowed (a teardown
-# and a new window, context and textures), ended with Alt+F4 (WM_CLOSE, then
-# WM_QUIT with exit code 0).
-say "run 2: full screen"
+# --- Runs with sound, under a window manager. ---
+read_order_frames
+start_window_manager
+
+# The overlay's music and timer lines (lines 8 and 9, U = 2) in two pictures
+# half a second apart, over the end look's still background: they differ
+# while the music position moves.
+check_position_moving() {
+  local name=$1 shot
+  local differ
+  press_key F1
+  for shot in 1 2; do
+    sleep 0.5
+    shoot "$surface" "$work_dir/$name-overlay-$shot.png"
+    convert "$work_dir/$name-overlay-$shot.png" -crop 140x32+4+134 +repage "$work_dir/$name-position-$shot.png"
+  done
+  differ=$(compare -metric AE "$work_dir/$name-position-1.png" "$work_dir/$name-position-2.png" null: 2>&1)
+  say "$name: the overlay's music position lines differ in $differ pixels over half a second"
+  [ "${differ:-0}" -gt 0 ] 2>/dev/null || fail "$name: the overlay's music position did not move"
+}
+
+say "run 2: with sound, windowed"
+pulse_start "$work_dir/pulse-windowed" || die "the sound server did not start"
+STAMP_COMMAND="$pcm_blocks stamp $work_dir/windowed.raw $work_dir/windowed.stamps" \
+  pulse_record "$work_dir/windowed.raw" || fail "run 2: could not record the sink"
+if start_and_answer n "$work_dir/windowed.log"; then
+  [ "$surface_width x $surface_height" = "800 x 500" ] ||
+    fail "windowed client area is $surface_width x $surface_height, expected 800 x 500"
+  start_capture "$work_dir/windowed-screen.txt" 32
+  shoot_boot_screen "$work_dir/windowed-boot.png"
+  check_boot_screen "$work_dir/windowed-boot.png" 800 500 "$shot_seconds"
+  # Until the music starts at 3 s the loading stripes run over the boot screen.
+  while awk -v e="$(elapsed "$window_seen")" 'BEGIN { exit !(e < 2.5) }'; do sleep 0.1; done
+  shoot "$surface" "$work_dir/windowed-stripes.png"
+  check_boot_screen "$work_dir/windowed-stripes.png" 800 500 99
+  stripes=$(region_stats "$work_dir/windowed-stripes.png" "64x64+368+218")
+  bare=$(region_stats "$work_dir/windowed-boot.png" "64x64+368+218")
+  say "run 2: console centre (red blue mean) $bare on the boot screen, $stripes under the stripes"
+  awk -v a="$bare" -v b="$stripes" 'BEGIN { split(a, x, " "); split(b, y, " ")
+    d = 0; for (i = 1; i <= 3; i++) d += (x[i] - y[i]) ^ 2; exit !(d > 100) }' ||
+    fail "run 2: no loading stripes over the console 2.5 s after the window appeared"
+  # Order 0 is heard from about 3 s: the noise look.
+  while awk -v e="$(elapsed "$window_seen")" 'BEGIN { exit !(e < 8) }'; do sleep 0.2; done
+  shoot "$surface" "$work_dir/windowed-noise.png"
+  check_noise_look "$work_dir/windowed-noise.png" 800 500
+  # Order 2 is heard about 24 s after the music starts; its fade takes 3.6 s.
+  while awk -v e="$(elapsed "$window_seen")" 'BEGIN { exit !(e < 31.5) }'; do sleep 0.2; done
+  shoot "$surface" "$work_dir/windowed-end.png"
+  end_look=$(region_stats "$work_dir/windowed-end.png" "200x100+300+200")
+  say "run 2: end look (red blue mean) $end_look"
+  awk -v s="$end_look" 'BEGIN { split(s, c, " "); exit !(c[1] > c[2] + 40) }' || fail "run 2: no red end look"
+  check_position_moving windowed
+  exit_with Escape "run 2, Escape" 1
+fi
+sleep 0.5
+stop_capture "$work_dir/windowed-screen.txt"
+pulse_stop_recording
+pulse_stop
+if check_recording windowed --heard-at 1 --heard-at "${order_frames[1]}" --heard-at "${order_frames[2]}"; then
+  check_orders_against_heard windowed "$lead_ms" 2
+  check_silent_after windowed
+fi
+
+say "run 3: with sound, full screen"
+pulse_start "$work_dir/pulse-fullscreen" || die "the sound server did not start"
+STAMP_COMMAND="$pcm_blocks stamp $work_dir/fullscreen.raw $work_dir/fullscreen.stamps" \
+  pulse_record "$work_dir/fullscreen.raw" || fail "run 3: could not record the sink"
 if start_and_answer Return "$work_dir/fullscreen.log"; then
   [ "$surface_width x $surface_height" = "1920 x 1080" ] ||
     fail "full-screen surface is $surface_width x $surface_height, expected 1920 x 1080"
+  start_capture "$work_dir/fullscreen-screen.txt" 10
   shoot_boot_screen "$work_dir/fullscreen-boot.png"
   check_boot_screen "$work_dir/fullscreen-boot.png" "$surface_width" "$surface_height" "$shot_seconds"
-  press_key space
+  while awk -v e="$(elapsed "$window_seen")" 'BEGIN { exit !(e < 7) }'; do sleep 0.2; done
+  # Held for 0.3 s: the full-screen frames take up to 0.2 s here, and a key
+  # that goes down and up between two frames is not seen.
+  press_key space 0.3
   if wait_for_display_window 640 1000 "Space"; then
     [ "$surface_width x $surface_height" = "800 x 500" ] ||
       fail "window after Space is $surface_width x $surface_height, expected 800 x 500"
-    shoot_boot_screen "$work_dir/toggled-boot.png"
-    # The flags outlive the toggle: the stripes may already cover the interior.
-    check_boot_screen "$work_dir/toggled-boot.png" 800 500 99
   fi
-  xdotool key alt+F4
-  expect_exit 0 "Alt+F4"
+  sleep 1
+  exit_with alt+F4 "run 3, Alt+F4" 1
 fi
+stop_capture "$work_dir/fullscreen-screen.txt"
+pulse_stop_recording
+pulse_stop
+if check_recording fullscreen --heard-at 1; then
+  check_orders_against_heard fullscreen "$lead_ms" 0
+  check_silent_after fullscreen
+fi
+kill "$wm_pid" 2>/dev/null
+wait "$wm_pid" 2>/dev/null
+wm_pid=
 
-# Run 3: the mixer paths of this 32-bit build (AVX2 where the CPU has it)
-# against its reference mixer, with what the two-second pre-fill costs on each.
-say "run 3: mixer paths"
+# --- The mixer paths of this 32-bit build (AVX2 where the CPU has it)
+# against its reference mixer, with what the two-second pre-fill costs.
+say "run 4: mixer paths"
 if [ ! -f "$windows_build_dir/mixer_paths_check.exe" ]; then
   fail "mixer paths: $windows_build_dir/mixer_paths_check.exe was not built"
 elif (cd "$windows_build_dir" &&
@@ -366,8 +708,9 @@ else
   fail "mixer paths: a path differs from the reference, or the check did not run"
 fi
 
+say "stage took $(elapsed "$stage_started") s"
 if [ "$failures" -ne 0 ]; then
-  say "$failures check(s) failed; screenshots in $work_dir"
+  say "$failures check(s) failed; pictures, recordings and logs in $work_dir"
   exit 1
 fi
-say "passed; screenshots in $work_dir"
+say "passed; pictures, recordings and logs in $work_dir"

@@ -59,6 +59,7 @@ const char* KindName(PcmBlockKind kind) {
     case PCM_BLOCK_REALIGNED: return "realigned";
     case PCM_BLOCK_STALE: return "stale";
     case PCM_BLOCK_FOREIGN: return "not the reference";
+    case PCM_BLOCK_GAP: return "silence put in";
   }
   return "?";
 }
@@ -112,11 +113,11 @@ int Compare(int argc, char** argv) {
          static_cast<long long>(c.reference_first_sound));
   int64_t compared = static_cast<int64_t>(c.blocks.size());
   printf("blocks of %d frames: %lld compared, %lld in order (%.1f %%), %lld realigned, %lld stale, "
-         "%lld not the reference\n",
+         "%lld not the reference, %lld with silence put in\n",
          settings.block_frames, static_cast<long long>(compared), static_cast<long long>(c.in_order_blocks),
          compared > 0 ? 100.0 * static_cast<double>(c.in_order_blocks) / static_cast<double>(compared) : 0.0,
          static_cast<long long>(c.realigned_blocks), static_cast<long long>(c.stale_blocks),
-         static_cast<long long>(c.foreign_blocks));
+         static_cast<long long>(c.foreign_blocks), static_cast<long long>(c.gap_blocks));
   printf("longest run in order: %lld blocks (%.2f s) from block %lld\n",
          static_cast<long long>(c.longest_run_blocks),
          Seconds(c.longest_run_blocks * settings.block_frames, hz),
@@ -129,6 +130,12 @@ int Compare(int argc, char** argv) {
            static_cast<long long>((jump.recorded_frame - c.recorded_first_sound) / settings.block_frames),
            static_cast<long long>(delta > 0 ? delta : -delta), delta > 0 ? "lost" : "repeated",
            static_cast<long long>(jump.expected_frame), static_cast<long long>(jump.found_frame));
+  }
+  for (const PcmGap& gap : c.gaps) {
+    printf("silence put in at recorded frame %lld (%.3f s after the first sound): %lld frames, then the "
+           "reference goes on where it stopped\n",
+           static_cast<long long>(gap.recorded_frame), Seconds(gap.recorded_frame - c.recorded_first_sound, hz),
+           static_cast<long long>(gap.frames));
   }
   for (size_t i = 0; i < c.blocks.size(); ++i) {
     const PcmBlock& block = c.blocks[i];
@@ -158,12 +165,14 @@ int Compare(int argc, char** argv) {
            static_cast<long long>(end % 1000000));
   }
   printf("summary blocks=%lld in_order=%lld realigned=%lld stale=%lld foreign=%lld realignments=%zu "
-         "lost_frames=%lld repeated_frames=%lld longest_run=%lld first_sound=%lld end_sound=%lld\n",
+         "lost_frames=%lld repeated_frames=%lld longest_run=%lld first_sound=%lld end_sound=%lld gaps=%zu "
+         "gap_blocks=%lld gap_frames=%lld\n",
          static_cast<long long>(compared), static_cast<long long>(c.in_order_blocks),
          static_cast<long long>(c.realigned_blocks), static_cast<long long>(c.stale_blocks),
          static_cast<long long>(c.foreign_blocks), c.realignments.size(), static_cast<long long>(c.lost_frames),
          static_cast<long long>(c.repeated_frames), static_cast<long long>(c.longest_run_blocks),
-         static_cast<long long>(c.recorded_first_sound), static_cast<long long>(c.recorded_end_sound));
+         static_cast<long long>(c.recorded_first_sound), static_cast<long long>(c.recorded_end_sound), c.gaps.size(),
+         static_cast<long long>(c.gap_blocks), static_cast<long long>(c.gap_frames));
   return 0;
 }
 

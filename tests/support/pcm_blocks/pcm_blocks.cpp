@@ -139,9 +139,10 @@ bool ComparePcmBlocks(const uint32_t* recorded, int64_t recorded_frames,
     } else {
       // Walk the block: runs that agree with the reference, and a new place
       // each time they stop agreeing.
-      result.kind = PCM_BLOCK_REALIGNED;
       int64_t cursor = expected;
       int64_t k = 0;
+      bool has_gap = false;
+      bool realigned = false;
       while (k < block) {
         int64_t limit = std::min(block - k, reference_frames - cursor);
         int64_t agree = cursor >= 0 && limit > 0 ? CommonRun(recorded + r + k, reference + cursor, limit) : 0;
@@ -151,11 +152,28 @@ bool ComparePcmBlocks(const uint32_t* recorded, int64_t recorded_frames,
           continue;
         }
         int64_t found = Locate(s, index, r + k, cursor, settings.confirm_frames);
+        // Silence that is nowhere in the reference: the stream came late.
+        // The reference is expected to go on from the same place after it.
+        if (found < 0 && recorded[r + k] == 0) {
+          int64_t silent = 0;
+          while (k + silent < block && recorded[r + k + silent] == 0) ++silent;
+          std::vector<PcmGap>& gaps = comparison->gaps;
+          if (!gaps.empty() && gaps.back().recorded_frame + gaps.back().frames == r + k) {
+            gaps.back().frames += silent;
+          } else {
+            gaps.push_back({r + k, silent});
+          }
+          comparison->gap_frames += silent;
+          has_gap = true;
+          k += silent;
+          continue;
+        }
         if (found < 0) {
           result.kind = PCM_BLOCK_FOREIGN;
           break;
         }
         comparison->realignments.push_back({r + k, cursor, found});
+        realigned = true;
         if (found > cursor) {
           comparison->lost_frames += found - cursor;
         } else {
@@ -163,6 +181,9 @@ bool ComparePcmBlocks(const uint32_t* recorded, int64_t recorded_frames,
         }
         if (k == 0) result.reference_frame = found;
         cursor = found;
+      }
+      if (result.kind != PCM_BLOCK_FOREIGN) {
+        result.kind = realigned || !has_gap ? PCM_BLOCK_REALIGNED : PCM_BLOCK_GAP;
       }
       if (result.kind == PCM_BLOCK_FOREIGN) {
         result.reference_frame = -1;
@@ -176,6 +197,7 @@ bool ComparePcmBlocks(const uint32_t* recorded, int64_t recorded_frames,
       case PCM_BLOCK_REALIGNED: ++comparison->realigned_blocks; break;
       case PCM_BLOCK_STALE: ++comparison->stale_blocks; break;
       case PCM_BLOCK_FOREIGN: ++comparison->foreign_blocks; break;
+      case PCM_BLOCK_GAP: ++comparison->gap_blocks; break;
     }
     run = result.kind == PCM_BLOCK_IN_ORDER ? run + 1 : 0;
     if (run > comparison->longest_run_blocks) {

@@ -1,7 +1,8 @@
 // Compares a recording of what a sound device played with the sound that was
 // meant to be played (an offline render, or a known ramp), block by block:
 // which blocks arrived exact and in order, where the stream jumped (frames
-// lost or repeated, and how many), which blocks are stale (the ring's content
+// lost or repeated, and how many), where silence was put in while the stream
+// then went on where it stopped (the device ran dry), which blocks are stale (the ring's content
 // of one ring earlier) and which are not the reference at all. Test code, one
 // thread; no platform dependency. Frames are 16-bit stereo packed in a uint32
 // (left sample in the low half, as in memory on a little-endian machine).
@@ -24,6 +25,7 @@ enum PcmBlockKind : uint8_t {
   PCM_BLOCK_REALIGNED,  // the reference, but the stream jumps inside or before it
   PCM_BLOCK_STALE,  // the reference one ring earlier than expected
   PCM_BLOCK_FOREIGN,  // frames found nowhere in the reference
+  PCM_BLOCK_GAP,  // the reference with silence put in; nothing lost
 };
 
 struct PcmBlock {
@@ -41,16 +43,26 @@ struct PcmRealignment {
   int64_t found_frame;
 };
 
+// Silence where the reference has sound, after which the reference goes on
+// where it stopped: the sound came late, none of it was lost.
+struct PcmGap {
+  int64_t recorded_frame;
+  int64_t frames;
+};
+
 struct PcmComparison {
   int64_t recorded_first_sound;  // first frame that is not silence; -1 if none
   int64_t recorded_end_sound;  // one past the last frame that is not silence
   int64_t reference_first_sound;
   std::vector<PcmBlock> blocks;  // whole blocks from the first sound on
   std::vector<PcmRealignment> realignments;
+  std::vector<PcmGap> gaps;  // one gap that spans blocks is one entry
   int64_t in_order_blocks;
   int64_t realigned_blocks;
   int64_t stale_blocks;
   int64_t foreign_blocks;
+  int64_t gap_blocks;
+  int64_t gap_frames;  // silence put in, summed over the gaps
   int64_t lost_frames;  // summed over the realignments that jump forward
   int64_t repeated_frames;  // summed over those that jump back
   int64_t longest_run_blocks;  // in-order blocks one after another

@@ -1,6 +1,6 @@
 // The block comparison on recordings made from a reference by hand: exact,
-// a jump ahead, small losses and repeats inside a block, a stale block, a
-// block of foreign sound, silence around and inside; the stamps' times, the
+// a jump ahead, small losses and repeats inside a block, silence put in, a
+// stale block, a block of foreign sound, silence around and inside; the stamps' times, the
 // WAVE reader and the command's summary line. Test code, one thread.
 #include <gtest/gtest.h>
 
@@ -111,6 +111,42 @@ TEST(PcmBlocks, StaleAndForeignBlocksLeaveTheStreamInPlace) {
   EXPECT_TRUE(c.realignments.empty());
   EXPECT_EQ(c.in_order_blocks, 150);
   EXPECT_EQ(c.longest_run_blocks, 120);
+}
+
+// The device ran dry: silence put in, inside one block or across blocks, and
+// the reference going on where it stopped, or with frames lost after it.
+TEST(PcmBlocks, SilencePutInIsAGapNotALoss) {
+  struct Case {
+    const char* name;
+    int64_t cut;  // reference frame after which the silence comes
+    int64_t silent;
+    int64_t lost_after;  // frames skipped when the sound comes back
+    size_t gap_blocks;
+  };
+  const Case cases[] = {
+      {"215 frames inside a block", 40 * BLOCK + 100, 215, 0, 1},
+      {"across a block border", 60 * BLOCK + 800, 433, 0, 2},
+      {"longer than a block", 20 * BLOCK + 10, 2 * BLOCK, 0, 3},
+      {"with frames lost after it", 50 * BLOCK + 300, 200, 91, 1},
+  };
+  std::vector<uint32_t> reference = Reference(300 * BLOCK);
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    std::vector<uint32_t> recorded;
+    Append(&recorded, reference, 0, t.cut);
+    Silence(&recorded, t.silent);
+    Append(&recorded, reference, t.cut + t.lost_after, 100 * BLOCK);
+    PcmComparison c = Compare(recorded, reference);
+    ASSERT_EQ(c.gaps.size(), 1u);
+    EXPECT_EQ(c.gaps[0].recorded_frame, t.cut);
+    EXPECT_EQ(c.gaps[0].frames, t.silent);
+    EXPECT_EQ(c.gap_frames, t.silent);
+    EXPECT_EQ(c.stale_blocks + c.foreign_blocks, 0);
+    EXPECT_EQ(c.lost_frames, t.lost_after);
+    EXPECT_EQ(c.realignments.size(), t.lost_after > 0 ? 1u : 0u);
+    EXPECT_EQ(static_cast<size_t>(c.gap_blocks + c.realigned_blocks), t.gap_blocks);
+    EXPECT_EQ(c.in_order_blocks + c.gap_blocks + c.realigned_blocks, static_cast<int64_t>(c.blocks.size()));
+  }
 }
 
 // A jump that lands in a silent stretch, and the looping ramp of a ring that
