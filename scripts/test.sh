@@ -2,21 +2,30 @@
 # Installs what is missing, builds every configuration and runs every test:
 # the Windows cross build, the debug and release builds (all tests, end to
 # end and Wine included), the ASan+UBSan build (unit tests), the TSan build
-# (threading tests) and a short fuzz run.
+# (threading tests) and a short fuzz run. Prints how long each stage took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+started=$(date +%s)
 scripts/install-deps.sh test
+echo "=== install: $(($(date +%s) - started)) s ==="
 
 jobs=$(nproc)
 status=0
+stage() {
+  local name=$1 stage_started
+  shift
+  echo "=== $name ==="
+  stage_started=$(date +%s)
+  if ! "$@"; then status=1; echo "=== $name FAILED ==="; fi
+  echo "=== $name: $(($(date +%s) - stage_started)) s ==="
+}
+build_and_test() {
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs" && ctest --preset "$1" --output-on-failure
+}
 # The Windows executable first: the debug stage's Wine test runs it.
-echo "=== windows ==="
-cmake --preset windows >/dev/null
-if ! cmake --build --preset windows -j "$jobs"; then status=1; fi
+stage windows bash -c 'cmake --preset windows >/dev/null && cmake --build --preset windows -j "$0"' "$jobs"
 for preset in debug release asan tsan fuzz; do
-  echo "=== $preset ==="
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  if ! ctest --preset "$preset"; then status=1; fi
+  stage "$preset" build_and_test "$preset"
 done
+echo "=== all stages: $(($(date +%s) - started)) s ==="
 exit $status

@@ -347,7 +347,7 @@ TEST_F(CaptureRunTest, FolderThatIsNotEmptyIsLeftAlone) {
 
 TEST_F(CaptureRunTest, Mp4HasExactDurationAndBothStreams) {
   if (system("command -v ffmpeg > /dev/null && command -v ffprobe > /dev/null") != 0) {
-    GTEST_SKIP() << "ffmpeg is not installed";
+    FAIL() << "ffmpeg and ffprobe are needed (scripts/install-deps.sh test installs them)";
   }
   const std::string mp4 = work_dir + "/tiny.mp4";
   Outcome run = RunCapture("--size 320x200 --fps 25 --seconds 2 --out " + mp4);

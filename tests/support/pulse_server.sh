@@ -1,0 +1,122 @@
+# A private PulseAudio sound server with one null sink, for tests that play
+# sound through a real server and record what the sink played from its
+# monitor. Sourced by bash scripts; everything is started and ended by PID.
+# Depends on pulseaudio, pactl and parec (Debian: pulseaudio, pulseaudio-utils).
+#
+#   pulse_start DIR        server whose runtime folder is DIR/runtime; exports
+#                          XDG_RUNTIME_DIR and PULSE_SERVER so that clients
+#                          started afterwards (Wine's winmm too) find it
+#   pulse_record FILE      records the sink's monitor: raw s16le, 44100 Hz,
+#                          stereo; with STAMP_COMMAND set, parec's output is
+#                          piped through it instead of straight into FILE
+#   pulse_stop_recording   ends the recorder and waits for it
+#   pulse_stop             ends the server (and a recorder still running)
+#   pulse_unreachable DIR  points clients at an empty runtime folder: no server
+
+PULSE_SINK=snowfield_sink
+pulse_pid=
+pulse_record_pid=
+pulse_stamp_pid=
+
+# libpulse must never start a server of its own (the silent runs count on it).
+pulse_client_config() {
+  mkdir -p "$1"
+  printf 'autospawn = no\n' >"$1/client.conf"
+  export PULSE_CLIENTCONFIG=$1/client.conf
+}
+
+pulse_start() {
+  local dir=$1
+  rm -rf "$dir/runtime" "$dir/config"
+  mkdir -p "$dir/runtime" "$dir/config"
+  chmod 700 "$dir/runtime"
+  pulse_client_config "$dir"
+  export XDG_RUNTIME_DIR=$dir/runtime
+  # The server keeps its cookie and state here, not in the user's home.
+  export XDG_CONFIG_HOME=$dir/config
+  export PULSE_SERVER=unix:$dir/runtime/pulse/native
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+    -L "module-null-sink sink_name=$PULSE_SINK rate=44100 channels=2" \
+    -L module-native-protocol-unix >"$dir/pulseaudio.log" 2>&1 &
+  pulse_pid=$!
+  local _
+  for _ in $(seq 100); do
+    if pactl info >/dev/null 2>&1; then
+      pactl set-default-sink "$PULSE_SINK" >/dev/null 2>&1
+      return 0
+    fi
+    kill -0 "$pulse_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "pulse_start: the server did not come up: $(tail -2 "$dir/pulseaudio.log" | tr '\n' ' ')" >&2
+  pulse_stop
+  return 1
+}
+
+pulse_record() {
+  local file=$1
+  rm -f "$file"
+  pulse_stamp_pid=
+  if [ -n "${STAMP_COMMAND:-}" ]; then
+    # parec writes into a FIFO that the stamper reads, so both have PIDs.
+    local fifo=$file.fifo
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    # shellcheck disable=SC2086  # the command comes with its arguments
+    $STAMP_COMMAND <"$fifo" &
+    pulse_stamp_pid=$!
+    parec -d "$PULSE_SINK.monitor" --format=s16le --rate=44100 --channels=2 --raw \
+      --latency-msec=5 >"$fifo" &
+  else
+    parec -d "$PULSE_SINK.monitor" --format=s16le --rate=44100 --channels=2 --raw \
+      --latency-msec=5 >"$file" &
+  fi
+  pulse_record_pid=$!
+  # The monitor stream must be connected before the sound it is to catch.
+  local _
+  for _ in $(seq 50); do
+    pactl list short source-outputs 2>/dev/null | grep -q . && return 0
+    sleep 0.05
+  done
+  echo "pulse_record: parec did not connect to $PULSE_SINK.monitor" >&2
+  return 1
+}
+
+pulse_stop_recording() {
+  if [ -n "$pulse_record_pid" ]; then
+    kill "$pulse_record_pid" 2>/dev/null
+    wait "$pulse_record_pid" 2>/dev/null
+    pulse_record_pid=
+  fi
+  # The stamper ends at the end of its input, once it has written it all.
+  if [ -n "${pulse_stamp_pid:-}" ]; then
+    wait "$pulse_stamp_pid" 2>/dev/null
+    pulse_stamp_pid=
+  fi
+}
+
+pulse_stop() {
+  pulse_stop_recording
+  if [ -n "$pulse_pid" ]; then
+    kill "$pulse_pid" 2>/dev/null
+    local _
+    for _ in $(seq 30); do
+      kill -0 "$pulse_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pulse_pid" 2>/dev/null
+    wait "$pulse_pid" 2>/dev/null
+    pulse_pid=
+  fi
+  unset PULSE_SERVER
+}
+
+pulse_unreachable() {
+  local dir=$1
+  rm -rf "$dir/runtime"
+  mkdir -p "$dir/runtime"
+  chmod 700 "$dir/runtime"
+  pulse_client_config "$dir"
+  export XDG_RUNTIME_DIR=$dir/runtime
+  export PULSE_SERVER=unix:$dir/runtime/pulse/native
+}
