@@ -1,0 +1,376 @@
+// The web page in Debian's headless Chromium (WebGL on SwiftShader, Web Audio
+// with no sound card), served from 127.0.0.1 and driven as a person would:
+// the question, No, the boot screen against the OSMesa frame of the same code,
+// the stripes, F1's overlay, the noise after order 0, Space into full screen
+// and back, the end look at order 2, the sound the audio node played against
+// xm2wav's render block by block, Escape; then Yes into full screen, and a
+// page without audio running silent. The song's times are real: about a
+// minute in all. Test; depends on puppeteer-core, static_server.js, png.js.
+// Usage: node web_page_test.js WEB_DIR RENDER.wav BOOT_FRAME.png WORK_DIR
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+const {startServer} = require('./static_server.js');
+const {decodePng, pixelAt} = require('./png.js');
+
+const [webDir, renderWav, bootFramePng, workDir] = process.argv.slice(2);
+const CHROMIUM = '/usr/bin/chromium';
+const BLOCK_FRAMES = 884;  // the output ring's block at 44100 Hz
+const MUSIC_START_S = 3;
+const ORDER_TWO_HEARD_S = MUSIC_START_S + 20.97;  // orders 0 and 1 last 10.48 s each
+const BOOT = [60, 48, 72];
+const BOOT_LIT = [100, 80, 120];
+
+let failures = 0;
+function say(text) { console.log(text); }
+function check(ok, text) {
+  say(`${ok ? 'ok  ' : 'FAIL'} ${text}`);
+  if (!ok) failures += 1;
+  return ok;
+}
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const near = (a, b, tolerance) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
+
+async function launch(width, height) {
+  return puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: 'new',
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+           `--window-size=${width},${height}`, '--autoplay-policy=no-user-gesture-required'],
+    defaultViewport: null,
+  });
+}
+
+// A page of the intro with its console errors counted; `before` runs in the
+// page before its scripts (the audio tap, taking audio away).
+async function openPage(browser, url, before) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('pageerror', (error) => page.errors.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error') page.errors.push(message.text());
+  });
+  if (before) await page.evaluateOnNewDocument(before);
+  await page.goto(url);
+  return page;
+}
+
+async function shot(page, name) {
+  const canvas = await page.$('#snowfield-canvas');
+  if (!canvas) return null;
+  const file = path.join(workDir, `${name}.png`);
+  await canvas.screenshot({path: file});
+  return decodePng(fs.readFileSync(file));
+}
+
+async function hold(page, key, ms = 300) {
+  await page.keyboard.down(key);
+  await sleep(ms);
+  await page.keyboard.up(key);
+}
+
+async function tap(page, key) { await hold(page, key, 50); }
+
+async function answer(page, label) {
+  await page.waitForSelector('.snowfield-dialog button', {timeout: 15000});
+  const buttons = await page.$$('.snowfield-dialog button');
+  for (const button of buttons) {
+    if ((await button.evaluate((b) => b.textContent)) === label) {
+      await button.click();
+      return true;
+    }
+  }
+  return false;
+}
+
+async function canvasSize(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('snowfield-canvas');
+    return canvas ? [canvas.width, canvas.height] : null;
+  });
+}
+
+async function waitFor(page, predicate, seconds, argument) {
+  try {
+    await page.waitForFunction(predicate, {timeout: seconds * 1000, polling: 50}, argument);
+    return true;
+  } catch (error) {
+    return false;
+  }
+}
+
+// --- the looks, as the desktop test reads them ---------------------------
+
+function bootLook(image) {
+  const a = pixelAt(image, 400, 400);
+  const b = pixelAt(image, 400, 401);
+  const lines = (near(a, BOOT, 3) && near(b, BOOT_LIT, 3)) || (near(a, BOOT_LIT, 3) && near(b, BOOT, 3));
+  return lines && pixelAt(image, 1, 250).every((v) => v >= 180);
+}
+
+function column(image, x, from, to) {
+  const rows = [];
+  for (let y = from; y <= to; ++y) rows.push(pixelAt(image, x, y));
+  return rows;
+}
+
+// Rows 4k+1 and 4k+2 lie in one stripe: pairs that differ show scan lines.
+function stripeFigures(image) {
+  const rows = column(image, 400, 241, 400);
+  let differing = 0, offBoot = 0;
+  rows.forEach((p, i) => {
+    if (![BOOT, BOOT_LIT, [80, 64, 96]].some((c) => near(p, c, 0))) offBoot += 1;
+    if (i % 4 === 0) {
+      const d = Math.abs(p[0] + p[1] + p[2] - rows[i + 1].reduce((s, v) => s + v, 0));
+      if (d > 12) differing += 1;
+    }
+  });
+  return {differing, offBoot};
+}
+
+// Rows of the overlay's framed lines: brighter in its frame column than at x = 400.
+function overlayRows(image) {
+  let rows = 0;
+  for (const y of [74, 78, 82, 186, 190, 194]) {
+    let frame = 0;
+    for (let x = 8; x <= 16; ++x) frame = Math.max(frame, pixelAt(image, x, y).reduce((s, v) => s + v, 0));
+    if (frame - pixelAt(image, 400, y).reduce((s, v) => s + v, 0) >= 30) rows += 1;
+  }
+  return rows;
+}
+
+function greySpread(image, x0, y0, w, h) {
+  let sum = 0, squares = 0;
+  for (let y = y0; y < y0 + h; ++y) {
+    for (let x = x0; x < x0 + w; ++x) {
+      const [r, g, b] = pixelAt(image, x, y);
+      const grey = (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
+      sum += grey;
+      squares += grey * grey;
+    }
+  }
+  const n = w * h;
+  return Math.sqrt(Math.max(0, squares / n - (sum / n) ** 2));
+}
+
+function noiseLook(image) {
+  return pixelAt(image, 1, 250)[0] < 150 && greySpread(image, 300, 200, 200, 100) > 0.03;
+}
+
+// The end: the dark red background, the noise faded out.
+function endLook(image) {
+  let red = 0;
+  for (let y = 280; y < 320; ++y) {
+    const [r, g, b] = pixelAt(image, 600, y);
+    if (r >= 60 && g <= 20 && b <= 20) red += 1;
+  }
+  return red >= 16;  // scan lines darken every other row
+}
+
+// Pixels of two same-sized pictures that differ by more than `tolerance` in a channel.
+function differingPixels(a, b, tolerance) {
+  let count = 0;
+  for (let i = 0; i < a.rgb.length; i += 3) {
+    if (Math.abs(a.rgb[i] - b.rgb[i]) > tolerance || Math.abs(a.rgb[i + 1] - b.rgb[i + 1]) > tolerance ||
+        Math.abs(a.rgb[i + 2] - b.rgb[i + 2]) > tolerance) {
+      count += 1;
+    }
+  }
+  return count;
+}
+
+// --- the sound -----------------------------------------------------------
+
+function waveSamples(file) {
+  const bytes = fs.readFileSync(file);
+  let at = 12;
+  while (at + 8 <= bytes.length) {
+    const size = bytes.readUInt32LE(at + 4);
+    if (bytes.toString('latin1', at, at + 4) === 'data') {
+      const data = bytes.subarray(at + 8, at + 8 + size);
+      return new Int16Array(data.buffer.slice(data.byteOffset, data.byteOffset + data.length));
+    }
+    at += 8 + size + (size & 1);
+  }
+  throw new Error(`${file} has no data chunk`);
+}
+
+// The tapped sound in the page, fetched in parts (a page's answer is limited).
+async function tappedSamples(page) {
+  const chunks = await page.evaluate(() => window.snowfieldAudioTap.length);
+  const parts = [];
+  for (let first = 0; first < chunks; first += 200) {
+    parts.push(await page.evaluate((from) => [].concat(...window.snowfieldAudioTap.slice(from, from + 200)), first));
+  }
+  return Int16Array.from([].concat(...parts));
+}
+
+// Block by block in order from the first: the first block that differs, or -1.
+function firstDifferingBlock(played, render, blocks) {
+  const samplesPerBlock = BLOCK_FRAMES * 2;
+  for (let block = 0; block < blocks; ++block) {
+    for (let i = block * samplesPerBlock; i < (block + 1) * samplesPerBlock; ++i) {
+      if (played[i] !== render[i]) return block;
+    }
+  }
+  return -1;
+}
+
+// --- the runs ------------------------------------------------------------
+
+async function windowedRun(browser, url, bootFrame) {
+  say('--- No: the whole show in the 800 x 500 canvas, with its sound tapped');
+  const page = await openPage(browser, url, () => { window.snowfieldAudioTap = []; });
+  await page.waitForSelector('.snowfield-dialog', {timeout: 15000});
+  const dialog = await page.evaluate(() => ({
+    caption: document.querySelector('.snowfield-dialog-caption').textContent,
+    text: document.getElementById('snowfield-dialog-text').textContent,
+    buttons: [...document.querySelectorAll('.snowfield-dialog button')].map((b) => b.textContent),
+    focused: document.activeElement && document.activeElement.textContent,
+  }));
+  check(dialog.caption === 'Mandrel 2718 - snowfield cracktro' && dialog.text === 'fullscreen mode?' &&
+        dialog.buttons.join('/') === 'Yes/No', `question: "${dialog.text}" in "${dialog.caption}", ${dialog.buttons.join('/')}`);
+  check(await answer(page, 'No'), 'answered No with a click');
+  const shown = Date.now();
+  const seconds = () => (Date.now() - shown) / 1000;
+  check(await waitFor(page, () => !!document.getElementById('snowfield-canvas'), 5), 'the window appears');
+  check(JSON.stringify(await canvasSize(page)) === '[800,500]', 'its canvas is 800 x 500');
+  check(await page.title() === 'Mandrel 2718 - snowfield cracktro', 'the page has the window title');
+
+  await sleep(500);
+  const boot = await shot(page, 'boot');
+  check(bootLook(boot), `boot screen at ${seconds().toFixed(1)} s: the boot colours under scan lines, the console frame`);
+  const differing = differingPixels(boot, bootFrame, 8);
+  check(differing <= boot.width * boot.height * 0.005,
+        `boot screen against the OSMesa frame: ${differing} of ${boot.width * boot.height} pixels off by more than 8`);
+
+  await sleep(Math.max(0, 2000 - (Date.now() - shown)));
+  const stripes = stripeFigures(await shot(page, 'stripes'));
+  check(stripes.offBoot >= 80 && stripes.differing >= 30,
+        `stripes at ${seconds().toFixed(1)} s: ${stripes.offBoot} of 160 rows off the boot colour, ${stripes.differing} of 40 pairs apart`);
+
+  const overlayBefore = overlayRows(await shot(page, 'no_overlay'));
+  await hold(page, 'F1');
+  await sleep(100);
+  const overlayAfter = overlayRows(await shot(page, 'overlay'));
+  check(overlayBefore <= 1 && overlayAfter >= 5, `F1 held: overlay rows ${overlayBefore} of 6 before, ${overlayAfter} after`);
+  await tap(page, 'F1');
+  await sleep(100);
+  check(overlayRows(await shot(page, 'overlay_off')) <= 1, 'F1 tapped: the overlay goes again');
+
+  let noiseAt = null;
+  while (seconds() < MUSIC_START_S + 8) {
+    if (noiseLook(await shot(page, 'noise'))) {
+      noiseAt = seconds();
+      break;
+    }
+    await sleep(200);
+  }
+  check(noiseAt !== null, `noise look after order 0 ${noiseAt !== null ? `at ${noiseAt.toFixed(1)} s` : 'never seen'}`);
+
+  const screen = await page.evaluate(() => [screen.width, screen.height]);
+  await hold(page, 'Space');
+  const full = await waitFor(page, (size) => {
+    const canvas = document.getElementById('snowfield-canvas');
+    return document.fullscreenElement && canvas && canvas.width === size[0] && canvas.height === size[1];
+  }, 5, screen);
+  check(full, `Space held: full screen at ${screen[0]} x ${screen[1]}`);
+  await sleep(500);
+  if (full) check(noiseLook(await shot(page, 'full_screen')), 'the noise fills the full screen');
+  await tap(page, 'Space');
+  check(await waitFor(page, () => !document.fullscreenElement &&
+                      document.getElementById('snowfield-canvas').width === 800, 5), 'Space tapped: back to the 800 x 500 canvas');
+
+  await sleep(Math.max(0, (ORDER_TWO_HEARD_S + 4) * 1000 - (Date.now() - shown)));
+  check(endLook(await shot(page, 'end')), `end look at ${seconds().toFixed(1)} s, after order 2 is heard`);
+
+  const played = await tappedSamples(page);
+  const render = waveSamples(renderWav);
+  const blocks = Math.floor(Math.min(played.length, render.length) / (BLOCK_FRAMES * 2));
+  const differingBlock = firstDifferingBlock(played, render, blocks);
+  check(blocks * BLOCK_FRAMES >= 20 * 44100 && differingBlock === -1,
+        `sound tapped from the audio node: ${blocks} blocks (${(blocks * BLOCK_FRAMES / 44100).toFixed(1)} s) ` +
+        (differingBlock === -1 ? 'equal to the render from the first on' : `differ from block ${differingBlock} on`));
+
+  await tap(page, 'Escape');
+  check(await waitFor(page, () => window.snowfieldExitCode === 0, 5), 'Escape ends the program with exit code 0');
+  check(page.errors.length === 0, `no page errors${page.errors.length ? ': ' + page.errors.join(' | ') : ''}`);
+  await page.close();
+}
+
+async function fullScreenRun(browser, url) {
+  say('--- Yes: full screen from the answer, Escape back to the canvas');
+  const page = await openPage(browser, url);
+  const screen = await page.evaluate(() => [screen.width, screen.height]);
+  check(await answer(page, 'Yes'), 'answered Yes with a click');
+  const full = await waitFor(page, (size) => {
+    const canvas = document.getElementById('snowfield-canvas');
+    return document.fullscreenElement && canvas && canvas.width === size[0] && canvas.height === size[1];
+  }, 5, screen);
+  check(full, `full screen at the screen's ${screen[0]} x ${screen[1]}`);
+  await sleep(700);
+  if (full) {
+    const image = await shot(page, 'yes_boot');
+    check(pixelAt(image, 1, 250).every((v) => v >= 180) && near(pixelAt(image, screen[0] / 2, screen[1] - 100), BOOT, 40),
+          'the boot screen at full size');
+  }
+  await tap(page, 'Escape');
+  check(await waitFor(page, () => !document.fullscreenElement &&
+                      document.getElementById('snowfield-canvas') &&
+                      document.getElementById('snowfield-canvas').width === 800, 5),
+        'Escape leaves full screen for the 800 x 500 canvas; the program goes on');
+  check(await page.evaluate(() => window.snowfieldExitCode === undefined), 'the program still runs');
+  check(page.errors.length === 0, `no page errors${page.errors.length ? ': ' + page.errors.join(' | ') : ''}`);
+  await page.close();
+}
+
+async function silentRun(browser, url) {
+  say('--- no audio output: the intro runs silent');
+  const page = await openPage(browser, url, () => {
+    delete window.AudioContext;
+    delete window.webkitAudioContext;
+    window.snowfieldAudioTap = [];
+  });
+  check(await answer(page, 'No'), 'answered No');
+  await sleep(MUSIC_START_S * 1000 + 1500);
+  const first = await shot(page, 'silent');
+  await sleep(300);
+  const second = await shot(page, 'silent_later');
+  const running = await page.evaluate(() => window.snowfieldExitCode === undefined);
+  check(running && first !== null && second !== null, 'past the music start it still runs and draws');
+  if (first) {
+    const look = stripeFigures(first);
+    check(look.offBoot >= 80, `no music heard: the stripes stay (${look.offBoot} of 160 rows off the boot colour)`);
+  }
+  check((await page.evaluate(() => window.snowfieldAudioTap.length)) === 0, 'nothing was played');
+  check(page.errors.length === 0, `no page errors${page.errors.length ? ': ' + page.errors.join(' | ') : ''}`);
+  await page.close();
+}
+
+async function main() {
+  if (!webDir || !fs.existsSync(path.join(webDir, 'index.html'))) {
+    console.error('usage: node web_page_test.js WEB_DIR RENDER.wav BOOT_FRAME.png WORK_DIR');
+    process.exit(2);
+  }
+  fs.mkdirSync(workDir, {recursive: true});
+  const bootFrame = decodePng(fs.readFileSync(bootFramePng));
+  const {server, url} = await startServer(webDir);
+  say(`page served at ${url}`);
+  const browser = await launch(1280, 800);
+  try {
+    await windowedRun(browser, url, bootFrame);
+    await fullScreenRun(browser, url);
+    await silentRun(browser, url);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  say(`${failures} check(s) failed; screenshots in ${workDir}`);
+  process.exit(failures === 0 ? 0 : 1);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
