@@ -1,22 +1,24 @@
 // The web page in Debian's headless Chromium (WebGL on SwiftShader, Web Audio
 // with no sound card), served from 127.0.0.1 and driven as a person would:
 // the question, No, the boot screen against the OSMesa frame of the same code,
-// the stripes, F1's overlay, the noise after order 0, Space into full screen
-// and back, the end look at order 2, the sound the audio node played against
-// xm2wav's render block by block, Escape; then Yes into full screen, and a
-// page without audio running silent. The song's times are real: about a
-// minute in all. Test; depends on puppeteer-core, static_server.js, png.js.
-// Usage: node web_page_test.js WEB_DIR RENDER.wav BOOT_FRAME.png WORK_DIR
+// the stripes, the noise after order 0, Space into full screen and back, the
+// end look at order 2, F1's overlay, the sound the audio node played against
+// xm2wav's render block by block (pcm_blocks), Escape; then Yes into full
+// screen, and pages where sound cannot start running silent. The song's times
+// are real: about a minute in all. Test; depends on puppeteer-core,
+// static_server.js, png.js and the native pcm_blocks command.
+// Usage: node web_page_test.js WEB_DIR RENDER.wav BOOT_FRAME.png
+//        FULL_SCREEN_BOOT_FRAME.png PCM_BLOCKS WORK_DIR
 'use strict';
+const {execFileSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 const {startServer} = require('./static_server.js');
 const {decodePng, pixelAt} = require('./png.js');
 
-const [webDir, renderWav, bootFramePng, workDir] = process.argv.slice(2);
+const [webDir, renderWav, bootFramePng, fullBootFramePng, pcmBlocks, workDir] = process.argv.slice(2);
 const CHROMIUM = '/usr/bin/chromium';
-const BLOCK_FRAMES = 884;  // the output ring's block at 44100 Hz
 const MUSIC_START_S = 3;
 const ORDER_TWO_HEARD_S = MUSIC_START_S + 20.97;  // orders 0 and 1 last 10.48 s each
 const BOOT = [60, 48, 72];
@@ -32,26 +34,28 @@ function check(ok, text) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const near = (a, b, tolerance) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
 
+// The browser's own autoplay policy: the click on the answer is what lets
+// the page play sound.
 async function launch(width, height) {
   return puppeteer.launch({
     executablePath: CHROMIUM,
     headless: 'new',
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-           `--window-size=${width},${height}`, '--autoplay-policy=no-user-gesture-required'],
+           `--window-size=${width},${height}`],
     defaultViewport: null,
   });
 }
 
-// A page of the intro with its console errors counted; `before` runs in the
-// page before its scripts (the audio tap, taking audio away).
-async function openPage(browser, url, before) {
+// A page of the intro with its console errors counted; each of `before`
+// runs in the page before its scripts (the audio tap, taking audio away).
+async function openPage(browser, url, before = []) {
   const page = await browser.newPage();
   page.errors = [];
   page.on('pageerror', (error) => page.errors.push(error.message));
   page.on('console', (message) => {
     if (message.type() === 'error') page.errors.push(message.text());
   });
-  if (before) await page.evaluateOnNewDocument(before);
+  for (const script of before) await page.evaluateOnNewDocument(script);
   await page.goto(url);
   return page;
 }
@@ -70,7 +74,8 @@ async function hold(page, key, ms = 300) {
   await page.keyboard.up(key);
 }
 
-async function tap(page, key) { await hold(page, key, 50); }
+// A short press still spans a frame at the slowest frame rates seen here.
+async function tap(page, key) { await hold(page, key, 150); }
 
 async function answer(page, label) {
   await page.waitForSelector('.snowfield-dialog button', {timeout: 15000});
@@ -182,46 +187,68 @@ function differingPixels(a, b, tolerance) {
 
 // --- the sound -----------------------------------------------------------
 
-function waveSamples(file) {
-  const bytes = fs.readFileSync(file);
-  let at = 12;
-  while (at + 8 <= bytes.length) {
-    const size = bytes.readUInt32LE(at + 4);
-    if (bytes.toString('latin1', at, at + 4) === 'data') {
-      const data = bytes.subarray(at + 8, at + 8 + size);
-      return new Int16Array(data.buffer.slice(data.byteOffset, data.byteOffset + data.length));
-    }
-    at += 8 + size + (size & 1);
-  }
-  throw new Error(`${file} has no data chunk`);
+// Installed in the page before its scripts: every ScriptProcessor's output
+// buffers, as 16-bit stereo, appended to window.playedSound as they play.
+function tapAudioNodes() {
+  window.playedSound = [];
+  const handler = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, 'onaudioprocess');
+  Object.defineProperty(ScriptProcessorNode.prototype, 'onaudioprocess', {
+    get() { return handler.get.call(this); },
+    set(fill) {
+      handler.set.call(this, fill && ((event) => {
+        fill(event);
+        const output = event.outputBuffer;
+        const left = output.getChannelData(0);
+        const right = output.getChannelData(output.numberOfChannels > 1 ? 1 : 0);
+        const frames = new Int16Array(output.length * 2);
+        for (let i = 0; i < output.length; ++i) {
+          frames[2 * i] = Math.round(left[i] * 32768);
+          frames[2 * i + 1] = Math.round(right[i] * 32768);
+        }
+        window.playedSound.push(frames);
+      }));
+    },
+  });
 }
 
-// The tapped sound in the page, fetched in parts (a page's answer is limited).
-async function tappedSamples(page) {
-  const chunks = await page.evaluate(() => window.snowfieldAudioTap.length);
+// The tapped sound, fetched in parts (a page's answer is limited).
+async function tappedSound(page) {
+  const chunks = await page.evaluate(() => window.playedSound.length);
   const parts = [];
-  for (let first = 0; first < chunks; first += 200) {
-    parts.push(await page.evaluate((from) => [].concat(...window.snowfieldAudioTap.slice(from, from + 200)), first));
+  for (let first = 0; first < chunks; first += 64) {
+    const text = await page.evaluate((from) => {
+      const bytes = [];
+      for (const chunk of window.playedSound.slice(from, from + 64)) {
+        const view = new Uint8Array(chunk.buffer);
+        let line = '';
+        for (let i = 0; i < view.length; ++i) line += String.fromCharCode(view[i]);
+        bytes.push(line);
+      }
+      return btoa(bytes.join(''));
+    }, first);
+    parts.push(Buffer.from(text, 'base64'));
   }
-  return Int16Array.from([].concat(...parts));
+  return Buffer.concat(parts);
 }
 
-// Block by block in order from the first: the first block that differs, or -1.
-function firstDifferingBlock(played, render, blocks) {
-  const samplesPerBlock = BLOCK_FRAMES * 2;
-  for (let block = 0; block < blocks; ++block) {
-    for (let i = block * samplesPerBlock; i < (block + 1) * samplesPerBlock; ++i) {
-      if (played[i] !== render[i]) return block;
-    }
+// pcm_blocks' summary line as numbers.
+function comparePcm(played, reference) {
+  const report = execFileSync(pcmBlocks, ['compare', played, reference], {encoding: 'utf8'});
+  fs.writeFileSync(path.join(workDir, 'pcm_blocks.txt'), report);
+  const line = report.split('\n').find((l) => l.startsWith('summary '));
+  const summary = {};
+  for (const pair of line.split(' ').slice(1)) {
+    const [key, value] = pair.split('=');
+    summary[key] = Number(value);
   }
-  return -1;
+  return summary;
 }
 
 // --- the runs ------------------------------------------------------------
 
 async function windowedRun(browser, url, bootFrame) {
   say('--- No: the whole show in the 800 x 500 canvas, with its sound tapped');
-  const page = await openPage(browser, url, () => { window.snowfieldAudioTap = []; });
+  const page = await openPage(browser, url, [tapAudioNodes]);
   await page.waitForSelector('.snowfield-dialog', {timeout: 15000});
   const dialog = await page.evaluate(() => ({
     caption: document.querySelector('.snowfield-dialog-caption').textContent,
@@ -230,7 +257,8 @@ async function windowedRun(browser, url, bootFrame) {
     focused: document.activeElement && document.activeElement.textContent,
   }));
   check(dialog.caption === 'Mandrel 2718 - snowfield cracktro' && dialog.text === 'fullscreen mode?' &&
-        dialog.buttons.join('/') === 'Yes/No', `question: "${dialog.text}" in "${dialog.caption}", ${dialog.buttons.join('/')}`);
+        dialog.buttons.join('/') === 'Yes/No' && dialog.focused === 'Yes',
+        `question: "${dialog.text}" in "${dialog.caption}", ${dialog.buttons.join('/')}, ${dialog.focused} focused`);
   check(await answer(page, 'No'), 'answered No with a click');
   const shown = Date.now();
   const seconds = () => (Date.now() - shown) / 1000;
@@ -245,19 +273,10 @@ async function windowedRun(browser, url, bootFrame) {
   check(differing <= boot.width * boot.height * 0.005,
         `boot screen against the OSMesa frame: ${differing} of ${boot.width * boot.height} pixels off by more than 8`);
 
-  await sleep(Math.max(0, 2000 - (Date.now() - shown)));
+  await sleep(Math.max(0, 1300 - (Date.now() - shown)));
   const stripes = stripeFigures(await shot(page, 'stripes'));
   check(stripes.offBoot >= 80 && stripes.differing >= 30,
         `stripes at ${seconds().toFixed(1)} s: ${stripes.offBoot} of 160 rows off the boot colour, ${stripes.differing} of 40 pairs apart`);
-
-  const overlayBefore = overlayRows(await shot(page, 'no_overlay'));
-  await hold(page, 'F1');
-  await sleep(100);
-  const overlayAfter = overlayRows(await shot(page, 'overlay'));
-  check(overlayBefore <= 1 && overlayAfter >= 5, `F1 held: overlay rows ${overlayBefore} of 6 before, ${overlayAfter} after`);
-  await tap(page, 'F1');
-  await sleep(100);
-  check(overlayRows(await shot(page, 'overlay_off')) <= 1, 'F1 tapped: the overlay goes again');
 
   let noiseAt = null;
   while (seconds() < MUSIC_START_S + 8) {
@@ -282,16 +301,31 @@ async function windowedRun(browser, url, bootFrame) {
   check(await waitFor(page, () => !document.fullscreenElement &&
                       document.getElementById('snowfield-canvas').width === 800, 5), 'Space tapped: back to the 800 x 500 canvas');
 
+  // The end look stays, and its even background shows the overlay's frame.
   await sleep(Math.max(0, (ORDER_TWO_HEARD_S + 4) * 1000 - (Date.now() - shown)));
-  check(endLook(await shot(page, 'end')), `end look at ${seconds().toFixed(1)} s, after order 2 is heard`);
+  const end = await shot(page, 'end');
+  check(endLook(end), `end look at ${seconds().toFixed(1)} s, after order 2 is heard`);
+  const overlayBefore = overlayRows(end);
+  await hold(page, 'F1');
+  await sleep(100);
+  const overlay = await shot(page, 'overlay');
+  const overlayOn = overlayRows(overlay);
+  check(endLook(overlay) && overlayBefore <= 1 && overlayOn >= 5,
+        `F1 held: overlay rows ${overlayBefore} of 6 before, ${overlayOn} after`);
+  await tap(page, 'F1');
+  await sleep(100);
+  const overlayOff = overlayRows(await shot(page, 'overlay_off'));
+  check(overlayOff <= 1, `F1 tapped: the overlay goes again (${overlayOff} of 6 rows)`);
 
-  const played = await tappedSamples(page);
-  const render = waveSamples(renderWav);
-  const blocks = Math.floor(Math.min(played.length, render.length) / (BLOCK_FRAMES * 2));
-  const differingBlock = firstDifferingBlock(played, render, blocks);
-  check(blocks * BLOCK_FRAMES >= 20 * 44100 && differingBlock === -1,
-        `sound tapped from the audio node: ${blocks} blocks (${(blocks * BLOCK_FRAMES / 44100).toFixed(1)} s) ` +
-        (differingBlock === -1 ? 'equal to the render from the first on' : `differ from block ${differingBlock} on`));
+  const played = path.join(workDir, 'played.raw');
+  fs.writeFileSync(played, await tappedSound(page));
+  const sound = comparePcm(played, renderWav);
+  const clean = sound.blocks > 0 && sound.in_order === sound.blocks && sound.realignments === 0 &&
+                sound.stale === 0 && sound.foreign === 0;
+  check(clean && sound.blocks * 884 >= 20 * 44100,
+        `sound tapped from the audio node: ${sound.blocks} blocks (${(sound.blocks * 884 / 44100).toFixed(1)} s), ` +
+        `${sound.in_order} equal to the render in order from the first, ${sound.realigned} realigned, ` +
+        `${sound.stale} stale, ${sound.foreign} foreign (pcm_blocks.txt)`);
 
   await tap(page, 'Escape');
   check(await waitFor(page, () => window.snowfieldExitCode === 0, 5), 'Escape ends the program with exit code 0');
@@ -299,7 +333,7 @@ async function windowedRun(browser, url, bootFrame) {
   await page.close();
 }
 
-async function fullScreenRun(browser, url) {
+async function fullScreenRun(browser, url, fullBootFrame) {
   say('--- Yes: full screen from the answer, Escape back to the canvas');
   const page = await openPage(browser, url);
   const screen = await page.evaluate(() => [screen.width, screen.height]);
@@ -309,11 +343,13 @@ async function fullScreenRun(browser, url) {
     return document.fullscreenElement && canvas && canvas.width === size[0] && canvas.height === size[1];
   }, 5, screen);
   check(full, `full screen at the screen's ${screen[0]} x ${screen[1]}`);
-  await sleep(700);
+  await sleep(500);
   if (full) {
     const image = await shot(page, 'yes_boot');
-    check(pixelAt(image, 1, 250).every((v) => v >= 180) && near(pixelAt(image, screen[0] / 2, screen[1] - 100), BOOT, 40),
-          'the boot screen at full size');
+    const sameSize = image.width === fullBootFrame.width && image.height === fullBootFrame.height;
+    const differing = sameSize ? differingPixels(image, fullBootFrame, 8) : image.width * image.height;
+    check(sameSize && differing <= image.width * image.height * 0.005,
+          `the boot screen at full size against the OSMesa frame: ${differing} pixels off by more than 8`);
   }
   await tap(page, 'Escape');
   check(await waitFor(page, () => !document.fullscreenElement &&
@@ -325,43 +361,59 @@ async function fullScreenRun(browser, url) {
   await page.close();
 }
 
-async function silentRun(browser, url) {
-  say('--- no audio output: the intro runs silent');
-  const page = await openPage(browser, url, () => {
+// Where the page cannot play: the browser has no Web Audio, or its audio
+// context never starts (sound not allowed).
+const SILENT_CASES = [
+  ['no Web Audio', () => {
     delete window.AudioContext;
     delete window.webkitAudioContext;
-    window.snowfieldAudioTap = [];
-  });
+  }],
+  ['sound not allowed', () => {
+    const Real = window.AudioContext;
+    window.AudioContext = function(options) {
+      const context = new Real(options);
+      context.suspend();
+      context.resume = () => new Promise(() => {});
+      Object.defineProperty(context, 'state', {get: () => 'suspended'});
+      return context;
+    };
+  }],
+];
+
+async function silentRun(browser, url, name, takeAudioAway) {
+  say(`--- ${name}: the intro runs silent`);
+  const page = await openPage(browser, url, [tapAudioNodes, takeAudioAway]);
   check(await answer(page, 'No'), 'answered No');
   await sleep(MUSIC_START_S * 1000 + 1500);
-  const first = await shot(page, 'silent');
-  await sleep(300);
-  const second = await shot(page, 'silent_later');
+  const first = await shot(page, `silent_${name.replace(/ /g, '_')}`);
   const running = await page.evaluate(() => window.snowfieldExitCode === undefined);
-  check(running && first !== null && second !== null, 'past the music start it still runs and draws');
+  check(running && first !== null, 'past the music start it still runs and draws');
   if (first) {
     const look = stripeFigures(first);
     check(look.offBoot >= 80, `no music heard: the stripes stay (${look.offBoot} of 160 rows off the boot colour)`);
   }
-  check((await page.evaluate(() => window.snowfieldAudioTap.length)) === 0, 'nothing was played');
+  const playedSound = await page.evaluate(() => window.playedSound.some((frames) => frames.some((v) => v !== 0)));
+  check(!playedSound, 'nothing was played');
   check(page.errors.length === 0, `no page errors${page.errors.length ? ': ' + page.errors.join(' | ') : ''}`);
   await page.close();
 }
 
 async function main() {
-  if (!webDir || !fs.existsSync(path.join(webDir, 'index.html'))) {
-    console.error('usage: node web_page_test.js WEB_DIR RENDER.wav BOOT_FRAME.png WORK_DIR');
+  if (!workDir || !fs.existsSync(path.join(webDir, 'index.html'))) {
+    console.error('usage: node web_page_test.js WEB_DIR RENDER.wav BOOT_FRAME.png FULL_SCREEN_BOOT_FRAME.png ' +
+                  'PCM_BLOCKS WORK_DIR');
     process.exit(2);
   }
   fs.mkdirSync(workDir, {recursive: true});
   const bootFrame = decodePng(fs.readFileSync(bootFramePng));
+  const fullBootFrame = decodePng(fs.readFileSync(fullBootFramePng));
   const {server, url} = await startServer(webDir);
   say(`page served at ${url}`);
   const browser = await launch(1280, 800);
   try {
     await windowedRun(browser, url, bootFrame);
-    await fullScreenRun(browser, url);
-    await silentRun(browser, url);
+    await fullScreenRun(browser, url, fullBootFrame);
+    for (const [name, takeAudioAway] of SILENT_CASES) await silentRun(browser, url, name, takeAudioAway);
   } finally {
     await browser.close();
     server.close();

@@ -69,14 +69,12 @@ bool FormatSupported(const WAVEFORMATEX* format) {
 }  // namespace
 
 // Called by the node for each buffer it plays: fills `frames` frames of the
-// pull buffer, sound first and silence after it, and returns the frames of
-// sound (what a recording of the output would hold from the first write on).
-extern "C" EMSCRIPTEN_KEEPALIVE int WebAudioPull(int frames) {
+// pull buffer, sound first and silence after it.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebAudioPull(int frames) {
   HWAVEOUT__& device = wave_device;
   if (frames > NODE_BUFFER_FRAMES) frames = NODE_BUFFER_FRAMES;
   uint32_t left = static_cast<uint32_t>(frames) * device.format.nBlockAlign;
   uint8_t* stream = reinterpret_cast<uint8_t*>(pull_buffer);
-  uint32_t sound = 0;
   while (device.in_use && device.started && left > 0 && device.queue_head != nullptr) {
     WAVEHDR* head = device.queue_head;
     uint32_t count = head->dwBufferLength - device.head_offset;
@@ -84,7 +82,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebAudioPull(int frames) {
     memcpy(stream, head->lpData + device.head_offset, count);
     stream += count;
     left -= count;
-    sound += count;
     device.head_offset += count;
     device.data_bytes += count;
     if (count > 0) device.silence_since_data = 0;
@@ -103,7 +100,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebAudioPull(int frames) {
   }
   memset(stream, 0, left);
   if (device.started) device.silence_since_data += left;
-  return device.in_use ? static_cast<int>(sound / device.format.nBlockAlign) : 0;
 }
 
 MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, DWORD_PTR,

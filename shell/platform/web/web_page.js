@@ -3,7 +3,8 @@
 // the browser's full screen, the frame pacing that the program yields to and
 // the Web Audio node that plays the wave-out buffer. Runs on the page's one
 // thread; the calls that wait (dialog, full screen, frame) unwind the program
-// through Asyncify and rewind it when the page has the answer.
+// through Asyncify and rewind it when the page has the answer, through
+// callUserCallback, which takes the program's exit quietly.
 
 var SnowfieldPageLibrary = {
   $SnowfieldPage: {
@@ -12,6 +13,7 @@ var SnowfieldPageLibrary = {
     // A frame that the browser does not ask for (a hidden tab) comes after this.
     FRAME_WAIT_LIMIT_MS: 100,
     FULLSCREEN_WAIT_LIMIT_MS: 2000,
+    AUDIO_START_WAIT_MS: 1000,
     canvas: null,
     audioContext: null,
     audioNode: null,
@@ -20,20 +22,37 @@ var SnowfieldPageLibrary = {
       return document.getElementById('snowfield') || document.body;
     },
 
-    // Called inside a user gesture: an audio context made or resumed here may play.
-    unlockAudio: function() {
+    // Called inside a user gesture: an audio context made or resumed here may
+    // play. The browser starts it a moment later, or never where the page
+    // may not play sound; `done` runs once it plays or after a short wait,
+    // so that the program opens its wave-out device knowing which it is.
+    unlockAudio: function(done) {
       var Context = window.AudioContext || window.webkitAudioContext;
-      if (!Context) return;
+      if (!Context) {
+        done();
+        return;
+      }
+      var context;
       try {
         if (!SnowfieldPage.audioContext) {
           SnowfieldPage.audioContext = new Context({sampleRate: SnowfieldPage.AUDIO_RATE});
         }
-        if (SnowfieldPage.audioContext.state === 'suspended') {
-          SnowfieldPage.audioContext.resume().catch(function() {});
-        }
+        context = SnowfieldPage.audioContext;
+        if (context.state === 'suspended') context.resume().catch(function() {});
       } catch (error) {
         SnowfieldPage.audioContext = null;
+        done();
+        return;
       }
+      var waited_ms = 0;
+      (function poll() {
+        if (context.state === 'running' || waited_ms >= SnowfieldPage.AUDIO_START_WAIT_MS) {
+          done();
+          return;
+        }
+        waited_ms += 20;
+        setTimeout(poll, 20);
+      })();
     },
 
     // Buttons of a message box type, first to last, with their answers.
@@ -61,7 +80,7 @@ var SnowfieldPageLibrary = {
     },
   },
 
-  web_message_box__deps: ['$SnowfieldPage'],
+  web_message_box__deps: ['$SnowfieldPage', '$callUserCallback'],
   web_message_box: function(text, caption, type) {
     var message = UTF8ToString(text);
     var title = UTF8ToString(caption);
@@ -95,11 +114,10 @@ var SnowfieldPageLibrary = {
       function answer(result) {
         if (answered) return;
         answered = true;
-        SnowfieldPage.unlockAudio();
         window.removeEventListener('keydown', onKey, true);
         window.removeEventListener('keyup', swallow, true);
         backdrop.remove();
-        wakeUp(result);
+        SnowfieldPage.unlockAudio(function() { callUserCallback(function() { wakeUp(result); }); });
       }
       // Return takes the first button, Escape the last; no key reaches the
       // program while the dialog is up.
@@ -140,7 +158,7 @@ var SnowfieldPageLibrary = {
   web_is_fullscreen__deps: ['$SnowfieldPage'],
   web_is_fullscreen: function() { return SnowfieldPage.fullscreenElement() ? 1 : 0; },
 
-  web_request_fullscreen__deps: ['$SnowfieldPage'],
+  web_request_fullscreen__deps: ['$SnowfieldPage', '$callUserCallback'],
   web_request_fullscreen: function() {
     return Asyncify.handleSleep(function(wakeUp) {
       var element = SnowfieldPage.root();
@@ -148,7 +166,7 @@ var SnowfieldPageLibrary = {
       function finish(granted) {
         if (settled) return;
         settled = true;
-        wakeUp(granted);
+        callUserCallback(function() { wakeUp(granted); });
       }
       if (SnowfieldPage.fullscreenElement() === element) {
         finish(1);
@@ -259,14 +277,14 @@ var SnowfieldPageLibrary = {
   // The program's turn ends with the frame it drew: the browser shows it at
   // its next animation frame and the program goes on after that (or after a
   // short wait where the browser draws no frames, as in a hidden tab).
-  web_wait_for_frame__deps: ['$SnowfieldPage'],
+  web_wait_for_frame__deps: ['$SnowfieldPage', '$callUserCallback'],
   web_wait_for_frame: function() {
     return Asyncify.handleSleep(function(wakeUp) {
       var woken = false;
       function wake() {
         if (woken) return;
         woken = true;
-        wakeUp();
+        callUserCallback(wakeUp);
       }
       if (!document.hidden) requestAnimationFrame(wake);
       setTimeout(wake, SnowfieldPage.FRAME_WAIT_LIMIT_MS);
@@ -274,8 +292,7 @@ var SnowfieldPageLibrary = {
   },
 
   // A ScriptProcessor runs on this thread, so it reads the wave-out queue in
-  // the wasm heap directly. A page that may record what it played sets
-  // window.snowfieldAudioTap to an array: each buffer's sound is appended.
+  // the wasm heap directly.
   web_audio_open__deps: ['$SnowfieldPage'],
   web_audio_open: function(rate, channels, scratch, scratchFrames) {
     var context = SnowfieldPage.audioContext;
@@ -289,7 +306,7 @@ var SnowfieldPageLibrary = {
     node.onaudioprocess = function(event) {
       var output = event.outputBuffer;
       var frames = output.length;
-      var sound = _WebAudioPull(frames);
+      _WebAudioPull(frames);
       var first = scratch >> 1;
       var samples = HEAP16.subarray(first, first + frames * channels);
       var left = output.getChannelData(0);
@@ -298,8 +315,6 @@ var SnowfieldPageLibrary = {
         left[i] = samples[i * channels] / 32768;
         right[i] = samples[i * channels + channels - 1] / 32768;
       }
-      var tap = window.snowfieldAudioTap;
-      if (sound > 0 && Array.isArray(tap)) tap.push(Array.from(samples.subarray(0, sound * channels)));
     };
     node.connect(context.destination);
     SnowfieldPage.audioNode = node;
