@@ -82,6 +82,10 @@ mount -t proc proc "$root/proc" && mount -t sysfs sysfs "$root/sys" &&
   mount -t tmpfs tmpfs "$root/dev/shm" && mount -t tmpfs tmpfs "$root/tmp" ||
   cannot "could not mount proc, sys, dev and tmp in the root"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# npm in the root asks the registry that this machine's npm is set up for.
+for npmrc in /etc/npmrc /usr/etc/npmrc; do
+  if [ -f "$npmrc" ]; then mkdir -p "$root$(dirname "$npmrc")" && cp "$npmrc" "$root$npmrc"; fi
+done
 
 # The tree as it stands: tracked files and new ones, not what git ignores.
 mkdir -p "$root/src/snowfield"

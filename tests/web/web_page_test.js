@@ -296,7 +296,15 @@ async function windowedRun(browser, url, bootFrame) {
   }, 5, screen);
   check(full, `Space held: full screen at ${screen[0]} x ${screen[1]}`);
   await sleep(500);
-  if (full) check(noiseLook(await shot(page, 'full_screen')), 'the noise fills the full screen');
+  if (full) {
+    // Grain at the middle of the screen and towards its corners.
+    const image = await shot(page, 'full_screen');
+    const spots = [[image.width / 2 - 100, image.height / 2 - 50], [20, image.height / 2 - 50],
+                   [image.width - 220, image.height / 2 - 50]];
+    const spreads = spots.map(([x, y]) => greySpread(image, x, y, 200, 100));
+    check(image.width === screen[0] && spreads.every((spread) => spread > 0.03),
+          `the noise fills the full screen (grey spread ${spreads.map((v) => v.toFixed(3)).join(', ')})`);
+  }
   await tap(page, 'Space');
   check(await waitFor(page, () => !document.fullscreenElement &&
                       document.getElementById('snowfield-canvas').width === 800, 5), 'Space tapped: back to the 800 x 500 canvas');
