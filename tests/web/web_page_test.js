@@ -81,8 +81,9 @@ async function hold(page, key, ms = 300) {
   await page.keyboard.up(key);
 }
 
-// A short press still spans a frame at the slowest frame rates seen here.
-async function tap(page, key) { await hold(page, key, 150); }
+// A short press, still long enough to span a frame at 4 frames per second
+// (the program reads a key that is down when a frame starts).
+async function tap(page, key) { await hold(page, key, 250); }
 
 async function answer(page, label) {
   await page.waitForSelector('.snowfield-dialog button', {timeout: 15000});
