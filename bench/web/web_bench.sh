@@ -4,15 +4,16 @@
 # benchmark in wasm (as the page has it, and with wasm SIMD) beside the native
 # build's, with the ratios. Prints figures only.
 # Usage: bench/web/web_bench.sh [WEB_BUILD_DIR [NATIVE_MIXER_BENCH]]
-#   defaults: build/web and build/release/bench/mixer/mixer_bench
+#   defaults: build/web and build/release/bench/mixer/mixer_bench; builds the
+#   wasm mixer benchmarks in WEB_BUILD_DIR first
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 web_build=${1:-$root/build/web}
 native=${2:-$root/build/release/bench/mixer/mixer_bench}
-for file in "$web_build/web/index.html" "$web_build/bench/web/mixer_bench_scalar.js" \
-            "$web_build/bench/web/mixer_bench_simd.js" "$native"; do
+for file in "$web_build/web/index.html" "$native"; do
   [ -e "$file" ] || { echo "missing: $file (cmake --build --preset web; the release build's mixer_bench)" >&2; exit 1; }
 done
+cmake --build "$web_build" --target mixer_bench_scalar mixer_bench_simd >/dev/null
 
 modules=$web_build/bench/web/npm
 if ! cmp -s "$root/tests/web/package-lock.json" "$modules/package-lock.json" ||

@@ -3,8 +3,9 @@
 // the question, No, the boot screen against the OSMesa frame of the same code,
 // the stripes, the noise after order 0, Space into full screen and back, the
 // end look at order 2, F1's overlay, the sound the audio node played against
-// xm2wav's render block by block (pcm_blocks), Escape; then Yes into full
-// screen, and pages where sound cannot start running silent. The song's times
+// xm2wav's render block by block (pcm_blocks), Escape; then Yes (Return) into
+// full screen, and pages where sound cannot start running silent (No given
+// with Escape). The song's times
 // are real: about a minute in all. Test; depends on puppeteer-core,
 // static_server.js, png.js and the native pcm_blocks command.
 // Usage: node web_page_test.js WEB_DIR RENDER.wav BOOT_FRAME.png
@@ -363,8 +364,11 @@ async function fullScreenRun(browser, url, fullBootFrame) {
   say('--- Yes: full screen from the answer, Escape back to the canvas');
   const page = await openPage(browser, url);
   const screen = await page.evaluate(() => [screen.width, screen.height]);
-  check(await answer(page, 'Yes'), 'answered Yes with a click');
+  // Return answers Yes; the key press is the gesture that allows full screen.
+  await page.waitForSelector('.snowfield-dialog button', {timeout: 15000});
   const answered = Date.now();
+  await tap(page, 'Enter');
+  check(await waitFor(page, () => !document.querySelector('.snowfield-dialog'), 5), 'answered Yes with Return');
   const full = await waitFor(page, (size) => {
     const canvas = document.getElementById('snowfield-canvas');
     return document.fullscreenElement && canvas && canvas.width === size[0] && canvas.height === size[1];
@@ -415,7 +419,9 @@ const SILENT_CASES = [
 async function silentRun(browser, url, name, takeAudioAway) {
   say(`--- ${name}: the intro runs silent`);
   const page = await openPage(browser, url, [tapAudioNodes, takeAudioAway]);
-  check(await answer(page, 'No'), 'answered No');
+  await page.waitForSelector('.snowfield-dialog button', {timeout: 15000});
+  await tap(page, 'Escape');
+  check(await waitFor(page, () => !document.querySelector('.snowfield-dialog'), 5), 'answered No with Escape');
   await sleep(MUSIC_START_S * 1000 + 1500);
   const first = await shot(page, `silent_${name.replace(/ /g, '_')}`);
   const running = await page.evaluate(() => window.snowfieldExitCode === undefined);
