@@ -82,9 +82,15 @@ mount -t proc proc "$root/proc" && mount -t sysfs sysfs "$root/sys" &&
   mount -t tmpfs tmpfs "$root/dev/shm" && mount -t tmpfs tmpfs "$root/tmp" ||
   cannot "could not mount proc, sys, dev and tmp in the root"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
-# npm in the root asks the registry that this machine's npm is set up for.
+# npm in the root is set up as this machine's npm is: its global settings and
+# the certificate file that they name.
 for npmrc in /etc/npmrc /usr/etc/npmrc; do
-  if [ -f "$npmrc" ]; then mkdir -p "$root$(dirname "$npmrc")" && cp "$npmrc" "$root$npmrc"; fi
+  [ -f "$npmrc" ] || continue
+  mkdir -p "$root$(dirname "$npmrc")" && cp "$npmrc" "$root$npmrc"
+  cafile=$(sed -n 's/^ *cafile *= *//p' "$npmrc" | tail -n 1)
+  if [ -n "$cafile" ] && [ -f "$cafile" ]; then
+    mkdir -p "$root$(dirname "$cafile")" && cp "$cafile" "$root$cafile"
+  fi
 done
 
 # The tree as it stands: tracked files and new ones, not what git ignores.
