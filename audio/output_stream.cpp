@@ -43,13 +43,18 @@ HWAVEOUT wave_device = nullptr;
 // read and the bytes played in all. Player thread while it runs.
 DWORD last_device_bytes = 0;
 uint64_t played_bytes = 0;
+constexpr DWORD LARGEST_STEP_FORWARD = 0x80000000;
 
 int32_t HeardBlock() {
   MMTIME time = {};
   time.wType = TIME_BYTES;
   waveOutGetPosition(wave_device, &time, sizeof(time));
-  // Unsigned difference: correct across the device's wrap at 2^32 bytes.
-  played_bytes += static_cast<DWORD>(time.u.cb - last_device_bytes);
+  // Unsigned difference: correct across the device's wrap at 2^32 bytes. A
+  // difference above 2^31 is the device stepping back, not 4 GB played: the
+  // heard position holds (it never goes back) and the steps that follow
+  // count from the new device position.
+  const DWORD step = static_cast<DWORD>(time.u.cb - last_device_bytes);
+  if (step <= LARGEST_STEP_FORWARD) played_bytes += step;
   last_device_bytes = time.u.cb;
   uint64_t frames_played = played_bytes / BYTES_PER_FRAME;
   return static_cast<int32_t>(frames_played % static_cast<uint64_t>(ring_frames)) / block_frames;
@@ -134,10 +139,12 @@ void FillNextBlock() {
   MixModuleFrames(module, block, block_frames);
 
   // The queries read entries without a lock; atomic stores keep that defined.
+  // Release stores, so a query whose acquire load sees one of them also sees
+  // the sync_index store before it and knows to read again.
   SyncEntry* entry = &sync_entries[write_block];
-  std::atomic_ref<int32_t>(entry->elapsed_ms).store(module->elapsed_ms, std::memory_order_relaxed);
-  std::atomic_ref<uint8_t>(entry->row).store(static_cast<uint8_t>(module->row), std::memory_order_relaxed);
-  std::atomic_ref<uint8_t>(entry->order).store(static_cast<uint8_t>(module->order), std::memory_order_relaxed);
+  std::atomic_ref<int32_t>(entry->elapsed_ms).store(module->elapsed_ms, std::memory_order_release);
+  std::atomic_ref<uint8_t>(entry->row).store(static_cast<uint8_t>(module->row), std::memory_order_release);
+  std::atomic_ref<uint8_t>(entry->order).store(static_cast<uint8_t>(module->order), std::memory_order_release);
 
   ConvertToPcm16(ring_buffer + 2 * first, block, block_frames);
   write_block += 1;

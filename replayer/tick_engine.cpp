@@ -331,40 +331,48 @@ void StepVolumeEnvelope(Channel* channel, const Envelope* envelope) {
   int32_t point = channel->envelope_point;
   int32_t tick = channel->envelope_tick;
   if (point >= 0 && point < count) {
-    if (tick == points[point].x) {
-      if ((envelope->envelope_flags & ENVELOPE_LOOP) != 0 && point == envelope->loop_end_point &&
-          envelope->loop_start_point < count) {
-        point = envelope->loop_start_point;
-        tick = points[point].x;
-      }
-      if (point == count - 1) {
-        channel->envelope_volume = points[point].y;
-        channel->envelope_done = 1;
-        channel->envelope_point = point;
-        channel->envelope_tick = tick;
-        channel->update_flags |= UPDATE_VOLUME;
-        return;
-      }
-      if ((envelope->envelope_flags & ENVELOPE_SUSTAIN) != 0 && point == envelope->sustain_point &&
-          channel->key_released == 0) {
-        channel->envelope_volume = points[point].y;
-        channel->envelope_point = point;
-        channel->envelope_tick = tick;
-        channel->update_flags |= UPDATE_VOLUME;
-        return;
-      }
-      const EnvelopePoint& from = points[point];
-      const EnvelopePoint& to = points[point + 1];
-      // Wrapping 32-bit arithmetic as the platform's integers have it; the
-      // 64-bit quotient only keeps malformed points from trapping.
-      int32_t rise = static_cast<int32_t>((static_cast<uint32_t>(to.y) << 16) - (static_cast<uint32_t>(from.y) << 16));
-      int32_t run = static_cast<int32_t>(to.x) - static_cast<int32_t>(from.x);
-      channel->envelope_slope = run == 0 ? 0 : static_cast<int32_t>(static_cast<int64_t>(rise) / run);
-      channel->envelope_value = static_cast<int32_t>(static_cast<uint32_t>(from.y) << 16);
-      point += 1;
-    } else {
+    if (tick < points[point].x) {
       channel->envelope_value = static_cast<int32_t>(static_cast<uint32_t>(channel->envelope_value) +
                                                      static_cast<uint32_t>(channel->envelope_slope));
+    } else {
+      // Every point whose tick has come is passed on this tick, so points that
+      // share a tick never wait for one that has gone by. The loop is taken
+      // once per tick: a loop of no length stops at its end until the next.
+      bool looped = false;
+      while (point < count && tick >= points[point].x) {
+        if ((envelope->envelope_flags & ENVELOPE_LOOP) != 0 && point == envelope->loop_end_point &&
+            envelope->loop_start_point < count) {
+          if (looped) break;
+          looped = true;
+          point = envelope->loop_start_point;
+          tick = points[point].x;
+        }
+        if (point == count - 1) {
+          channel->envelope_volume = points[point].y;
+          channel->envelope_done = 1;
+          channel->envelope_point = point;
+          channel->envelope_tick = tick;
+          channel->update_flags |= UPDATE_VOLUME;
+          return;
+        }
+        if ((envelope->envelope_flags & ENVELOPE_SUSTAIN) != 0 && point == envelope->sustain_point &&
+            channel->key_released == 0) {
+          channel->envelope_volume = points[point].y;
+          channel->envelope_point = point;
+          channel->envelope_tick = tick;
+          channel->update_flags |= UPDATE_VOLUME;
+          return;
+        }
+        const EnvelopePoint& from = points[point];
+        const EnvelopePoint& to = points[point + 1];
+        // Wrapping 32-bit arithmetic as the platform's integers have it; the
+        // 64-bit quotient only keeps malformed points from trapping.
+        int32_t rise = static_cast<int32_t>((static_cast<uint32_t>(to.y) << 16) - (static_cast<uint32_t>(from.y) << 16));
+        int32_t run = static_cast<int32_t>(to.x) - static_cast<int32_t>(from.x);
+        channel->envelope_slope = run == 0 ? 0 : static_cast<int32_t>(static_cast<int64_t>(rise) / run);
+        channel->envelope_value = static_cast<int32_t>(static_cast<uint32_t>(from.y) << 16);
+        point += 1;
+      }
     }
   }
   channel->envelope_volume = channel->envelope_value >> 16;

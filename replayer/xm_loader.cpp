@@ -5,7 +5,8 @@
 //
 // Malformed files never make the loader read or write outside its blocks:
 // counts that would index past a table are refused or clamped, loops are cut
-// to their sample, and allocations are bounded by what the stream still holds.
+// to their sample, and sample blocks are bounded by what the stream's reads
+// return, whatever its seeks and tells say.
 #include "replayer/xm_loader.h"
 
 #include <string.h>
@@ -28,6 +29,8 @@ constexpr int32_t INSTRUMENT_NAME_AND_TYPE = 23;
 // counts, points, flags and vibrato, and the fade-out.
 constexpr int32_t INSTRUMENT_BODY_SIZE = 4 + 96 + 48 + 48 + 14 + 2;
 constexpr int32_t GUARD_FRAMES = 8;
+constexpr uint32_t FIRST_SAMPLE_READ = 256u << 10;
+constexpr int32_t MAX_SAMPLE_READ = 1 << 30;
 constexpr uint8_t FILE_NOTE_KEY_OFF = 97;
 constexpr uint8_t MAX_CELL_INSTRUMENT = 128;
 
@@ -67,19 +70,58 @@ void SeekTo(StreamHandle* stream, int64_t position) {
   SeekStreamHandle(stream, ClampToInt32(position), SEEK_FROM_START);
 }
 
-// How many of the next `wanted` bytes the stream holds: a seek forward stops at
-// the end, so the distance it moved is what is left. The cursor is restored.
-uint32_t AvailableBytes(StreamHandle* stream, uint32_t wanted) {
-  const int32_t start = TellStreamHandle(stream);
-  const int32_t step = wanted > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(wanted);
-  SeekStreamHandle(stream, step, SEEK_FROM_CURRENT);
-  const int64_t moved = static_cast<int64_t>(TellStreamHandle(stream)) - start;
-  SeekStreamHandle(stream, start, SEEK_FROM_START);
-  if (moved <= 0) return 0;
-  return moved > step ? static_cast<uint32_t>(step) : static_cast<uint32_t>(moved);
+void* ZeroedBlock(size_t bytes) { return GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes); }
+
+// Bytes of a sample's block for `data_bytes` bytes of file data: their frames
+// as 16-bit values, and the guard frames behind them.
+size_t SampleBlockBytes(uint32_t data_bytes, uint32_t bytes_per_frame) {
+  return (static_cast<size_t>(data_bytes / bytes_per_frame) + GUARD_FRAMES) * sizeof(int16_t);
 }
 
-void* ZeroedBlock(size_t bytes) { return GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes); }
+// Reads up to `wanted` bytes of sample data into the start of a zeroed sample
+// block. What a stream holds is known only from what its reads return (a seek
+// may go past the end and tell where it went), so the block grows with the
+// data, doubling from FIRST_SAMPLE_READ, and the first short read ends them.
+// Null with `*got` 0 when the stream holds none of them or memory is short;
+// `*failed` tells the two apart.
+uint8_t* ReadSampleBytes(StreamHandle* stream, uint32_t wanted, uint32_t bytes_per_frame, uint32_t* got,
+                         bool* failed) {
+  *got = 0;
+  *failed = false;
+  if (wanted == 0) return nullptr;
+  uint32_t capacity = wanted < FIRST_SAMPLE_READ ? wanted : FIRST_SAMPLE_READ;
+  uint8_t* block = static_cast<uint8_t*>(ZeroedBlock(SampleBlockBytes(capacity, bytes_per_frame)));
+  if (block == nullptr) {
+    *failed = true;
+    return nullptr;
+  }
+  uint32_t filled = 0;
+  for (;;) {
+    const uint32_t room = capacity - filled;
+    const int32_t ask = room > MAX_SAMPLE_READ ? MAX_SAMPLE_READ : static_cast<int32_t>(room);
+    const int32_t read = ReadStreamHandle(block + filled, ask, stream);
+    if (read > 0) filled += static_cast<uint32_t>(read < ask ? read : ask);
+    if (read < ask || filled == wanted) break;
+    if (filled < capacity) continue;
+    const uint32_t grown = capacity > wanted - capacity ? wanted : capacity * 2;
+    uint8_t* larger = static_cast<uint8_t*>(ZeroedBlock(SampleBlockBytes(grown, bytes_per_frame)));
+    if (larger == nullptr) {
+      GlobalFree(block);
+      *failed = true;
+      return nullptr;
+    }
+    memcpy(larger, block, filled);
+    GlobalFree(block);
+    block = larger;
+    capacity = grown;
+  }
+  if (filled == 0) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  *got = filled;
+  return block;
+}
 
 int32_t Clamp(int32_t value, int32_t low, int32_t high) {
   return value < low ? low : (value > high ? high : value);
@@ -180,9 +222,9 @@ void DecodeEnvelopePoints(const uint8_t* bytes, EnvelopePoint* points) {
 }
 
 // Keeps an envelope inside its 12 points: the count is clamped, the points end
-// before the first one whose tick goes backwards (the engine waits for each
-// point's tick to come round), and sustain and loop flags that name points past
-// the count are cleared. Fewer than two points switch the envelope off.
+// before the first one whose tick goes backwards (the engine would pass the
+// rest at once), and sustain and loop flags that name points past the count
+// are cleared. Fewer than two points switch the envelope off.
 void FitEnvelope(const EnvelopePoint* points, uint8_t* count, uint8_t sustain, uint8_t loop_start,
                  uint8_t loop_end, uint8_t* flags) {
   if (*count > MAX_ENVELOPE_POINTS) *count = MAX_ENVELOPE_POINTS;
@@ -281,28 +323,28 @@ void FitSampleLoop(Sample* sample, const SampleHeader& header, uint32_t length) 
 
 // Reads one sample's data into 16-bit frames followed by GUARD_FRAMES frames,
 // undoes the delta coding and writes the loop guard. The data are bounded by
-// what the stream holds, and all declared bytes are consumed (a 16-bit sample
-// of odd byte length keeps its last byte out of the frames).
+// what the stream's reads return, and all declared bytes the stream holds are
+// consumed (a 16-bit sample of odd byte length keeps its last byte out of the
+// frames). With a sample data callback the stream's bytes are read past and
+// the callback fills the zeroed block in their place.
 bool ReadSampleData(Module* module, StreamHandle* stream, Sample* sample, const SampleHeader& header,
                     int32_t instrument_index, int32_t sample_index) {
-  const uint32_t bytes = AvailableBytes(stream, header.length_bytes);
-  const uint32_t length = sample->bits == 16 ? bytes / 2 : bytes;
+  const uint32_t bytes_per_frame = sample->bits == 16 ? 2 : 1;
+  uint32_t bytes = 0;
+  bool failed = false;
+  uint8_t* raw = ReadSampleBytes(stream, header.length_bytes, bytes_per_frame, &bytes, &failed);
+  if (failed) return false;
+  const uint32_t length = bytes / bytes_per_frame;
   FitSampleLoop(sample, header, length);
   if (length == 0) {
-    SeekStreamHandle(stream, static_cast<int32_t>(bytes), SEEK_FROM_CURRENT);
+    if (raw != nullptr) GlobalFree(raw);
     sample->bits = 16;
     return true;
   }
-
-  const size_t block_bytes = (static_cast<size_t>(length) + GUARD_FRAMES) * sizeof(int16_t);
-  uint8_t* raw = static_cast<uint8_t*>(ZeroedBlock(block_bytes));
-  if (raw == nullptr) return false;
   if (module->sample_data_callback != nullptr) {
+    memset(raw, 0, bytes);
     module->sample_data_callback(raw, static_cast<int32_t>(bytes), sample->bits, instrument_index,
                                  sample_index);
-    SeekStreamHandle(stream, static_cast<int32_t>(bytes), SEEK_FROM_CURRENT);
-  } else {
-    ReadStreamHandle(raw, static_cast<int32_t>(bytes), stream);
   }
 
   // Widen in place: 8-bit frames from the last one down, so no byte is

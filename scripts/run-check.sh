@@ -50,14 +50,23 @@ titled() {
 }
 # The question box is the titled window that is not the intro's 800 x 500.
 box=
+# The intro's own window with no box before it means the question was never
+# shown (it was answered No on stdout instead).
+early_window=
 for _ in $(seq 1800); do  # the build comes first: up to 15 minutes
   box=$(titled | grep -v ' 800x500$' | head -1)
   [ -n "$box" ] && break
+  early_window=$(titled | grep ' 800x500$' | head -1)
+  [ -n "$early_window" ] && break
   kill -0 "$run_pid" 2>/dev/null || break
   sleep 0.5
 done
 if [ -z "$box" ]; then
-  say "FAIL: the question did not appear"
+  if [ -n "$early_window" ]; then
+    say "FAIL: the question did not appear (the intro's window came up without it)"
+  else
+    say "FAIL: the question did not appear"
+  fi
   tail -n 30 "$work_dir/run.log"
   exit 1
 fi

@@ -40,9 +40,9 @@ constexpr char DEBUG_FORMAT[] =
 
 constexpr unsigned char LINE_FEED = 10;
 
-float overlay_texcoords[8];
-
 }  // namespace
+
+float overlay_texcoords[8];
 
 int FormatDebugOverlay(char* buffer, size_t size) {
   const TimelineState& t = timeline;

@@ -8,6 +8,8 @@ constexpr size_t DEBUG_TEXT_CAPACITY = 592;
 
 // Nothing changes it; the overlay's loop line shows -1.
 extern int loop_count;
+// The texture coordinates of the glyph being drawn.
+extern float overlay_texcoords[8];
 
 // The overlay's 13 lines, joined by line feeds, framed by code-127 blocks.
 // Returns the length snprintf reports (the text is cut at size - 1 bytes).

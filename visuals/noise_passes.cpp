@@ -47,8 +47,11 @@ void DrawNoiseLayers() {
   }
 }
 
+// Untextured: the texture-coordinate array is off while the bands' 8
+// vertices are drawn, since the array left bound holds only 4 pairs.
 void DrawDarkBands() {
   glDisable(GL_TEXTURE_2D);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnableClientState(GL_COLOR_ARRAY);
   glLoadIdentity();
   // Black source: the picture times the interpolated alpha.
@@ -57,6 +60,7 @@ void DrawDarkBands() {
   glColorPointer(4, GL_FLOAT, 0, BAND_COLOURS);
   glDrawArrays(GL_QUADS, 0, 8);
   glDisableClientState(GL_COLOR_ARRAY);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
   glEnable(GL_TEXTURE_2D);
 }
 

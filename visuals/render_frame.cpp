@@ -130,6 +130,20 @@ void StepZoom() {
   if (p > RAMP_END) t.zoom_on = 0;
 }
 
+// A full-screen toggle makes a new frame timer, so the clock goes back to
+// about 0. The running ramps and the order's start move back with it: the
+// frame across the toggle takes no time, and each ramp goes on from the phase
+// it had and ends when the rest of its length has run.
+void FollowClockRestart(float previous_clock) {
+  TimelineState& t = timeline;
+  if (t.now_seconds >= t.prev_seconds) return;
+  const float clock_shift = t.scene_clock - previous_clock;
+  t.flash_start += clock_shift;
+  t.zoom_start += clock_shift;
+  t.fade_start += clock_shift;
+  t.order_start_seconds += t.now_seconds - t.prev_seconds;
+}
+
 }  // namespace
 
 // A missing frame timer (its allocation failed) reads as time 0.
@@ -143,7 +157,9 @@ int RenderFrame() {
   }
   t.prev_seconds = t.now_seconds;
   t.now_seconds = total_seconds;
+  const float previous_clock = t.scene_clock;
   t.scene_clock = t.now_seconds * 100.0f * 3.1415927f / 180.0f;
+  FollowClockRestart(previous_clock);
   UpdateStatistics();
   RunStartSequence();
   FollowMusicPosition();

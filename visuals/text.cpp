@@ -12,13 +12,13 @@
 
 TextState text_state = {BOOT_TEXT, 0, 0, 0.0f, 0.0f, 0, -1};
 
+float glyph_texcoords[8];
+
 namespace {
 
 constexpr unsigned char CARRIAGE_RETURN = 13;
 constexpr float CELL_SIZE = 0.03125f;  // 8 texels of 256
 constexpr float ROW_STEP = 0.001953125f;  // a cell row is 16 codes
-
-float glyph_texcoords[8];
 
 void SetPen(TextPlacement placement) {
   TextState& s = text_state;

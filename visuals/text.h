@@ -15,6 +15,8 @@ struct TextState {
 };
 
 extern TextState text_state;
+// The texture coordinates of the glyph being drawn.
+extern float glyph_texcoords[8];
 
 enum TextPlacement {
   PLACE_END_TEXT,  // centred in the window

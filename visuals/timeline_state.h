@@ -1,7 +1,8 @@
 // The frame function's state: clock, statistics, the music position as last
 // seen, the scene flags that pick the passes, the sine ramps and the colours.
 // Main thread only. It lives for the whole run; a new frame timer after a
-// full-screen toggle restarts the clock but keeps everything here.
+// full-screen toggle restarts the clock but keeps everything here, with the
+// ramps' and the order's starts moved back as far as the clock went.
 #pragma once
 
 #include <stdint.h>

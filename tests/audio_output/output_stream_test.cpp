@@ -206,17 +206,36 @@ TEST_F(OutputStreamTest, ThreadRefillsExactlyTheBlocksLeftBehind) {
 
 TEST_F(OutputStreamTest, HeardBlockStaysRightAcrossThe32BitPositionWrap) {
   ASSERT_TRUE(StartPlayback(&module));
-  // Each step moves the device on by less than 2^32 bytes; the block heard
-  // follows the full byte count, not its low 32 bits.
-  const uint64_t steps[] = {(1ull << 32) - 1000, (1ull << 32) + 5000, (1ull << 32) + (1ull << 31),
+  // Each step moves the device on by at most 2^31 bytes (more would be a
+  // step back), and the thread reads every position; the block heard follows
+  // the full byte count, not its low 32 bits.
+  const uint64_t steps[] = {1ull << 31, (1ull << 32) - 1000, (1ull << 32) + 5000, (1ull << 32) + (1ull << 31),
                             (2ull << 32) - 1000, (2ull << 32) + 123456};
   for (uint64_t played : steps) {
     int32_t heard = static_cast<int32_t>((played / 4) % 88400 / BLOCK_FRAMES);
     FakeWaveOutSetPosition(static_cast<uint32_t>(played));
+    LetThreadSettle();
     expected_sync = heard;
     EXPECT_TRUE(WaitFor(SyncReached)) << played << " should be heard in block " << heard;
   }
   EXPECT_EQ(sync_index.load(), 15);
+}
+
+// A device whose position steps back (its 32-bit count differs from the last
+// by more than 2^31) holds the heard position where it was: nothing is
+// refilled, and later steps forward count from the new device position.
+TEST_F(OutputStreamTest, PositionThatStepsBackHoldsTheHeardBlock) {
+  ASSERT_TRUE(StartPlayback(&module));
+  PlayTo(BlockStartBytes(50) + 1600, 50, 150);
+  for (uint32_t back : {BlockStartBytes(49) + 1600, BlockStartBytes(2), 0u}) {
+    FakeWaveOutSetPosition(back);
+    LetThreadSettle();
+    EXPECT_EQ(fill_count.load(std::memory_order_acquire), 150) << "back to " << back;
+    EXPECT_EQ(sync_index.load(), 50) << "back to " << back;
+  }
+  PlayTo(BlockStartBytes(5), 55, 155);
+  EXPECT_EQ(Fills(150, 155), Blocks(50, 5));
+  EXPECT_EQ(GetPlaybackRow(&module), 55);
 }
 
 TEST_F(OutputStreamTest, StartingAgainRestartsTheSong) {

@@ -105,6 +105,37 @@ TEST(VolumeEnvelope, ANewInstrumentRestartsTheEnvelope) {
   EXPECT_EQ(run.volume, (std::vector<int32_t>{64, 57, 51, 44, 64, 57}));
 }
 
+// Points that share a tick: the envelope passes them all on that tick and
+// goes on, instead of waiting for a tick that has gone by.
+TEST(VolumeEnvelope, PointsOnOneTickArePassedAtOnce) {
+  struct Case {
+    const char* name;
+    std::vector<EnvelopePoint> points;
+    uint8_t flags, loop_start, loop_end;
+    std::vector<int32_t> volume;
+    uint8_t done;
+  };
+  const Case cases[] = {
+      {"a step down, then a fall", {{0, 64}, {4, 64}, {4, 32}, {8, 0}}, ENVELOPE_ON, 0, 0,
+       {64, 64, 64, 64, 32, 24, 16, 8, 0, 0}, 1},
+      {"a step down at the end", {{0, 64}, {4, 32}, {4, 0}}, ENVELOPE_ON, 0, 0, {64, 56, 48, 40, 0, 0}, 1},
+      {"a loop back onto a step", {{0, 64}, {2, 64}, {2, 0}, {4, 32}}, ENVELOPE_ON | ENVELOPE_LOOP, 1, 3,
+       {64, 64, 0, 16, 0, 16, 0}, 0},
+      // A loop of no length holds its level and never hangs the tick.
+      {"a loop of no length", {{0, 0}, {2, 32}, {2, 64}}, ENVELOPE_ON | ENVELOPE_LOOP, 1, 2,
+       {0, 16, 32, 32, 32, 32}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSong* song = BuildSong(1, 64);
+    SetVolumeEnvelope(song, c.points.data(), static_cast<uint8_t>(c.points.size()), c.flags, 0, c.loop_start,
+                      c.loop_end);
+    EnvelopeRun run = Play(song, {{NOTE_C4, 1, 0, 0, 0}}, static_cast<int>(c.volume.size()));
+    EXPECT_EQ(run.volume, c.volume);
+    EXPECT_EQ(channels[0].envelope_done, c.done);
+  }
+}
+
 // Indices that a malformed instrument may carry must not be read past the
 // twelve points the record holds.
 TEST(VolumeEnvelopeGuards, PointCountAbove12EndsAtTheTwelfthPoint) {

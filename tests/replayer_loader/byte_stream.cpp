@@ -47,6 +47,15 @@ void Seek(void* handle, int32_t offset, uint8_t origin) {
 
 int32_t Tell(void* handle) { return static_cast<int32_t>(static_cast<ByteStream*>(handle)->position); }
 
+void SeekPastTheEnd(void* handle, int32_t offset, uint8_t origin) {
+  ByteStream* stream = static_cast<ByteStream*>(handle);
+  int64_t position = stream->position;
+  if (origin == SEEK_FROM_START) position = offset;
+  if (origin == SEEK_FROM_CURRENT) position += offset;
+  if (origin == SEEK_FROM_END) position = static_cast<int64_t>(stream->bytes->size()) + offset;
+  stream->position = position < 0 ? 0 : (position > 0x7FFFFFFF ? 0x7FFFFFFF : position);
+}
+
 }  // namespace
 
 int32_t byte_streams_open = 0;
@@ -60,4 +69,11 @@ const char* ByteStreamName(const std::vector<uint8_t>& bytes) {
 Module* LoadBytes(const std::vector<uint8_t>& bytes, SampleDataCallback callback) {
   RegisterByteStreamCallbacks();
   return LoadModule(ByteStreamName(bytes), callback);
+}
+
+Module* LoadBytesSeekingPastTheEnd(const std::vector<uint8_t>& bytes, SampleDataCallback callback) {
+  RegisterStreamCallbacks(Open, Close, Read, SeekPastTheEnd, Tell);
+  Module* module = LoadModule(ByteStreamName(bytes), callback);
+  RegisterByteStreamCallbacks();
+  return module;
 }

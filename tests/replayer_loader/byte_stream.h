@@ -15,3 +15,6 @@ void RegisterByteStreamCallbacks();
 const char* ByteStreamName(const std::vector<uint8_t>& bytes);
 // Registers the byte stream callbacks and loads `bytes`.
 Module* LoadBytes(const std::vector<uint8_t>& bytes, SampleDataCallback callback = nullptr);
+// The same over callbacks whose seeks go past the end, as a file's may: tell
+// then reports the position sought, and reads there return nothing.
+Module* LoadBytesSeekingPastTheEnd(const std::vector<uint8_t>& bytes, SampleDataCallback callback = nullptr);

@@ -10,15 +10,22 @@
 int64_t memory_live_blocks = 0;
 int64_t memory_allocations = 0;
 int64_t memory_fail_at = -1;
+uint64_t memory_largest_request = 0;
+
+namespace {
+constexpr uint64_t REQUEST_LIMIT = 256u << 20;
+}  // namespace
 
 void ResetMemoryCounts() {
   memory_allocations = 0;
   memory_fail_at = -1;
+  memory_largest_request = 0;
 }
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
   const int64_t index = memory_allocations++;
-  if (index == memory_fail_at) return nullptr;
+  if (bytes > memory_largest_request) memory_largest_request = bytes;
+  if (index == memory_fail_at || bytes > REQUEST_LIMIT) return nullptr;
   const size_t size = bytes == 0 ? 1 : bytes;
   void* block = malloc(size);
   if (block == nullptr) return nullptr;

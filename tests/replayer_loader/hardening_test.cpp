@@ -4,6 +4,8 @@
 // Fixtures are written files with patched bytes. Test code.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <functional>
 
 #include "replayer/module.h"
@@ -174,6 +176,53 @@ TEST(XmLoaderHardening, BrokenFieldsAreRefusedOrClamped) {
       FreeModule(module);
     }
     EXPECT_EQ(before, memory_live_blocks);
+  }
+}
+
+// A stream whose seeks go past its end must not turn a declared length into
+// an allocation: a small file that declares a sample of almost 2 GB loads as
+// the bytes it holds, read for read as over the memory-like stream, with
+// blocks of well under a megabyte.
+void CountSampleBytes(void* destination, int32_t byte_count, int32_t, int32_t, int32_t) {
+  memset(destination, 0x11, static_cast<size_t>(byte_count));
+}
+
+TEST(XmLoaderHardening, DeclaredSampleLengthIsBoundByWhatReadsReturn) {
+  struct Case {
+    const char* what;
+    bool sixteen_bit;
+    SampleDataCallback callback;
+  };
+  for (const Case c : {Case{"16-bit", true, nullptr}, Case{"8-bit", false, nullptr},
+                       Case{"16-bit, data from the callback", true, CountSampleBytes}}) {
+    SCOPED_TRACE(c.what);
+    XmSong song = FixtureSong();
+    XmSample& sample = song.instruments[0].samples[0];
+    if (!c.sixteen_bit) {
+      sample.sixteen_bit = false;
+      sample.frames8 = {10, 20, 30, 40, 50, 60};
+      sample.frames.clear();
+    }
+    XmFileLayout layout;
+    std::vector<uint8_t> file = WriteXm(song, &layout);
+    PatchU32(file, SampleField(layout, 0), 0x7FFF0000);
+    const int64_t before = memory_live_blocks;
+    Module* bounded = LoadBytes(file, c.callback);
+    ASSERT_NE(nullptr, bounded);
+    ResetMemoryCounts();
+    Module* module = LoadBytesSeekingPastTheEnd(file, c.callback);
+    ASSERT_NE(nullptr, module);
+    EXPECT_LT(memory_largest_request, 1u << 20);
+    const Sample* got = First(*module).samples[0];
+    const Sample* want = First(*bounded).samples[0];
+    ASSERT_EQ(want->length, got->length);
+    EXPECT_EQ(c.sixteen_bit ? 20u : 35u, got->length);  // its bytes and the last instrument's 29
+    for (uint32_t k = 0; k < got->length; ++k) ASSERT_EQ(want->data[k], got->data[k]) << "frame " << k;
+    EXPECT_EQ(0, module->instruments[1].sample_count);
+    FreeModule(module);
+    FreeModule(bounded);
+    EXPECT_EQ(before, memory_live_blocks);
+    EXPECT_EQ(0, byte_streams_open);
   }
 }
 

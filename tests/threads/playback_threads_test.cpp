@@ -1,8 +1,11 @@
 // Start, stop and FreeModule on the main thread while the player thread
 // refills the ring from a fake device that the test moves on, with the heard
-// order, row and time read between the moves. Every value read is checked
-// against an offline render of the same song, so a torn or stale entry shows.
+// order, row and time read between the moves, and each query alone on one
+// core shared with the thread. Every value read is checked against an
+// offline render of the same song, so a torn, stale or future entry shows.
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <atomic>
 #include <map>
@@ -166,6 +169,71 @@ TEST_F(PlaybackThreadsTest, ThousandStartsAndStopsWhileTheHeardPositionIsRead) {
     EXPECT_EQ(GetPlaybackTime(module), 0);
   }
   EXPECT_GT(refills_seen, 50000);
+}
+
+// Keeps the calling thread, and the threads it creates, on the core it runs
+// on, and gives the old set back at the end.
+class OneCore {
+ public:
+  OneCore() {
+    CPU_ZERO(&saved_);
+    sched_getaffinity(0, sizeof(saved_), &saved_);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    pinned_ = sched_setaffinity(0, sizeof(one), &one) == 0;
+  }
+  ~OneCore() { sched_setaffinity(0, sizeof(saved_), &saved_); }
+  bool pinned() const { return pinned_; }
+
+ private:
+  cpu_set_t saved_;
+  bool pinned_ = false;
+};
+
+// Each query alone, not bracketed by the test's own reads of sync_index. On
+// one core the player thread, waking every 5 ms, takes the core from the
+// query wherever it stands, also between reading the index and reading the
+// entry, and moves the index on and rewrites the entry behind it with a block
+// one ring ahead. A query must still return a value of a block heard while it
+// ran: the device stands STEP blocks ahead of the last block the thread
+// caught up with, so that is a fill from there to the device.
+TEST_F(PlaybackThreadsTest, EachQueryAloneReadsABlockHeardWhileItRan) {
+  const Expected expected = RenderExpected(module);
+  constexpr int32_t STEP = 3;
+  constexpr int32_t LAST_FILL = 300;
+  const OneCore one_core;
+  ASSERT_TRUE(one_core.pinned());
+  ASSERT_TRUE(StartPlayback(module));
+  int32_t played = 0;
+  int64_t queries = 0;
+  int failures = 0;
+  while (played < LAST_FILL && failures < 10) {
+    if (sync_index.load(std::memory_order_acquire) == played % BLOCK_COUNT) {
+      played += STEP;
+      FakeWaveOutSetPosition(BlockBytes(played));
+    }
+    const int32_t earliest = played - STEP;
+    bool heard = false;
+    const int which = static_cast<int>(queries++ % 3);
+    if (which == 0) {
+      const auto found = expected.fill_of_time.find(GetPlaybackTime(module));
+      heard = found != expected.fill_of_time.end() && found->second >= earliest && found->second <= played;
+    } else {
+      const int32_t value = which == 1 ? GetPlaybackOrder(module) : GetPlaybackRow(module);
+      for (int32_t fill = earliest < 0 ? 0 : earliest; fill <= played && !heard; ++fill) {
+        const SyncEntry& entry = expected.entries[static_cast<size_t>(fill)];
+        heard = value == (which == 1 ? entry.order : entry.row);
+      }
+    }
+    if (!heard) {
+      ++failures;
+      ADD_FAILURE() << (which == 0 ? "time" : which == 1 ? "order" : "row") << " of no block from fill "
+                    << earliest << " to " << played;
+    }
+  }
+  EXPECT_EQ(played, LAST_FILL);
+  ASSERT_TRUE(StopPlayback(module));
 }
 
 TEST_F(PlaybackThreadsTest, FreeModuleWhileTheThreadRefills) {

@@ -277,6 +277,70 @@ TEST_F(Timeline, RestartAtOrderZeroBringsTheFirstLookBack) {
   EXPECT_EQ(frame.At(340, 246), NOISE_BACKGROUND);  // the end text is gone
 }
 
+// A full-screen toggle makes a new frame timer: the clock starts again from 0
+// at the moment of the toggle.
+void ToggleFullScreen() {
+  delete frame_timer;
+  frame_timer = CreateFrameTimer();
+}
+
+// A toggle in the middle of each ramp: the frame after it shows the ramp where
+// the frame before left it (the frame across the toggle takes no time), every
+// later frame stays inside the ramp's range, and the ramp ends when the rest
+// of its length has run on the new clock.
+TEST_F(Timeline, ARampRunningAtAFullScreenToggleGoesOnFromWhereItWas) {
+  struct Case {
+    const char* name;
+    int order;  // whose row 0 starts the ramp
+    double started, toggled, length;
+    double frame;  // seconds between frames
+    uint8_t TimelineState::*on;
+    float low, high;  // the ramp's range
+    float (*value)();
+  };
+  const Case cases[] = {
+      {"zoom", 0, 3.5, 5.0, 3.6, 0.2, &TimelineState::zoom_on, 0.0f, 80.0f, [] { return timeline.field_of_view; }},
+      {"fade-out", 2, 12.0, 13.0, 3.6, 0.2, &TimelineState::fade_on, 0.0f, 1.0f, [] { return timeline.fade_level; }},
+      // On black noise the flash shows as the red of the picture.
+      {"flash", 0, 3.5, 3.6, 0.45, 0.05, &TimelineState::flash_on, 16.0f, 255.0f,
+       [] { return static_cast<float>(ReadFrame().At(PROBE_X, PROBE_Y).r); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetVisuals(W, H);
+    final_overlay_on = 0;
+    UploadNoise(NoiseFixture::BLACK);
+    StartAtOrderZero();
+    if (c.order != 0) EnterOrder(c.order, c.started);
+    RenderAt(c.toggled);
+    const float before = c.value();
+    ASSERT_EQ(timeline.*c.on, 1);
+    ToggleFullScreen();
+    RenderAt(c.toggled + c.frame);
+    EXPECT_NEAR(c.value(), before, 1e-3f * c.high);
+    const double ends = c.started + c.length + c.frame;
+    for (double at = c.toggled + 2 * c.frame; at < ends + 2 * c.frame; at += c.frame) {
+      RenderAt(at);
+      const float value = c.value();
+      EXPECT_GE(value, c.low) << "at " << at;
+      EXPECT_LE(value, c.high) << "at " << at;
+      if (at < ends - c.frame / 2 || at > ends + c.frame / 2) {
+        EXPECT_EQ(timeline.*c.on, at < ends ? 1 : 0) << "at " << at;
+      }
+    }
+  }
+}
+
+TEST_F(Timeline, OrderDurationSpansAFullScreenToggle) {
+  StartAtOrderZero();
+  RenderAt(6.0);
+  ToggleFullScreen();
+  RenderAt(6.1);
+  EnterOrder(1, 8.0);
+  // 2.5 s before the toggle and 2 s after it; the frame across it takes none.
+  EXPECT_NEAR(timeline.order_duration_ms, 4400.0f, 1.0f);
+}
+
 TEST_F(Timeline, FrameRatesOutsideZeroToTheCeilingCountAsZero) {
   struct Case {
     double first, second;

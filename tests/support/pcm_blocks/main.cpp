@@ -69,7 +69,8 @@ int Compare(int argc, char** argv) {
   std::string stamps_path;
   std::vector<int64_t> heard_at;
   int64_t rate = 44100;
-  for (int i = 4; i < argc; ++i) {
+  // Options come in pairs: a name, then its value.
+  for (int i = 4; i < argc; i += 2) {
     int64_t value = 0;
     bool has_value = i + 1 < argc && ParseCount(argv[i + 1], &value);
     if (strcmp(argv[i], "--block-frames") == 0 && has_value && value > 0 && value < (1 << 30)) {
@@ -85,7 +86,6 @@ int Compare(int argc, char** argv) {
     } else {
       return Usage();
     }
-    ++i;
   }
   std::vector<uint32_t> recorded;
   std::vector<uint32_t> reference;
