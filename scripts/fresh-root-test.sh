@@ -82,8 +82,14 @@ mount -t proc proc "$root/proc" && mount -t sysfs sysfs "$root/sys" &&
   mount -t tmpfs tmpfs "$root/dev/shm" && mount -t tmpfs tmpfs "$root/tmp" ||
   cannot "could not mount proc, sys, dev and tmp in the root"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
-# npm in the root is set up as this machine's npm is: its global settings and
-# the certificate file that they name.
+# npm in the root is set up as this machine's npm is: its global settings,
+# the certificate file that they name, and the machine's own certificate
+# authorities, which the root's ca-certificates adds to its bundle when the
+# install script installs it.
+if [ -d /usr/local/share/ca-certificates ]; then
+  mkdir -p "$root/usr/local/share/ca-certificates" &&
+    cp -r /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
+fi
 for npmrc in /etc/npmrc /usr/etc/npmrc; do
   [ -f "$npmrc" ] || continue
   mkdir -p "$root$(dirname "$npmrc")" && cp "$npmrc" "$root$npmrc"
