@@ -57,10 +57,14 @@ async function run(url, width, height, answerLabel) {
     const figures = await page.evaluate((first, from, to) => {
       const canvas = document.getElementById('snowfield-canvas');
       const frames = window.frameTimes.filter((t) => t >= first + from * 1000 && t < first + to * 1000);
-      return {canvas: canvas ? `${canvas.width}x${canvas.height}` : 'none', frames: frames.length};
+      const perSecond = [];
+      for (let s = from; s < to; ++s) {
+        perSecond.push(frames.filter((t) => t >= first + s * 1000 && t < first + (s + 1) * 1000).length);
+      }
+      return {canvas: canvas ? `${canvas.width}x${canvas.height}` : 'none', frames: frames.length, perSecond};
     }, firstFrameMs, FROM_S, TO_S);
     return {questionMs, answerToFirstFrameMs: firstFrameMs - answeredMs,
-            fps: figures.frames / (TO_S - FROM_S), canvas: figures.canvas};
+            fps: figures.frames / (TO_S - FROM_S), perSecond: figures.perSecond, canvas: figures.canvas};
   } finally {
     await browser.close();
   }
@@ -89,9 +93,11 @@ async function main() {
                 `first frame ${windowed.answerToFirstFrameMs.toFixed(0)} ms after the answer ` +
                 `(${(windowed.questionMs + windowed.answerToFirstFrameMs).toFixed(0)} ms to the first frame ` +
                 `with an instant answer)`);
-    console.log(`frames per second, ${windowed.canvas} canvas (No): ${windowed.fps.toFixed(1)}`);
+    console.log(`frames per second, ${windowed.canvas} canvas (No): ${windowed.fps.toFixed(1)} ` +
+                `(seconds ${FROM_S} to ${TO_S}: ${windowed.perSecond.join(', ')})`);
     const full = await run(url, 1920, 1080, 'Yes');
-    console.log(`frames per second, ${full.canvas} full screen (Yes): ${full.fps.toFixed(1)}`);
+    console.log(`frames per second, ${full.canvas} full screen (Yes): ${full.fps.toFixed(1)} ` +
+                `(seconds ${FROM_S} to ${TO_S}: ${full.perSecond.join(', ')})`);
   } finally {
     server.close();
   }
