@@ -2,12 +2,12 @@
 // with no sound card), served from 127.0.0.1 and driven as a person would:
 // the question, No, the boot screen against the OSMesa frame of the same code,
 // the stripes, the noise after order 0, Space into full screen and back, the
-// end look at order 2, F1's overlay, the sound the audio node played against
-// xm2wav's render block by block (pcm_blocks), Escape; then Yes (Return) into
-// full screen, and pages where sound cannot start running silent (No given
-// with Escape). The song's times
-// are real: about a minute in all. Test; depends on puppeteer-core,
-// static_server.js, png.js and the native pcm_blocks command.
+// tab hidden for a while, the end look at order 2, F1's overlay, the sound the
+// audio node played against xm2wav's render block by block (pcm_blocks),
+// Escape; then Yes (Return) into full screen, and pages where sound cannot
+// start running silent (No given with Escape). The song's times are real:
+// about a minute in all. Test; depends on puppeteer-core, static_server.js,
+// png.js and the native pcm_blocks command.
 // Usage: node web_page_test.js WEB_DIR RENDER.wav BOOT_FRAME.png
 //        FULL_SCREEN_BOOT_FRAME.png PCM_BLOCKS WORK_DIR
 'use strict';
@@ -327,6 +327,18 @@ async function windowedRun(browser, url, bootFrame) {
   await tap(page, 'Space');
   check(await waitFor(page, () => !document.fullscreenElement &&
                       document.getElementById('snowfield-canvas').width === 800, 5), 'Space tapped: back to the 800 x 500 canvas');
+
+  // Another tab in front for 2 s: the program sees itself minimised, and its
+  // sound must go on without a gap (the comparison below spans this).
+  const other = await browser.newPage();
+  await other.bringToFront();
+  const hidden = await waitFor(page, () => document.hidden, 5);
+  await sleep(2000);
+  await page.bringToFront();
+  await other.close();
+  check(hidden && await waitFor(page, () => !document.hidden, 5) &&
+        await page.evaluate(() => window.snowfieldExitCode === undefined),
+        `the tab hidden for 2 s at ${seconds().toFixed(1)} s and shown again: the program goes on`);
 
   // The end look stays, and its even background shows the overlay's frame.
   await sleep(Math.max(0, (ORDER_TWO_HEARD_S + 4) * 1000 - (Date.now() - shown)));
