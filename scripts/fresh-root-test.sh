@@ -82,6 +82,24 @@ mount -t proc proc "$root/proc" && mount -t sysfs sysfs "$root/sys" &&
   mount -t tmpfs tmpfs "$root/dev/shm" && mount -t tmpfs tmpfs "$root/tmp" ||
   cannot "could not mount proc, sys, dev and tmp in the root"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# npm in the root is set up as this machine's npm is: its global settings,
+# the certificate file that they name, and the machine's own certificate
+# authorities, which the root's ca-certificates adds to its bundle when the
+# install script installs it.
+if [ -d /usr/local/share/ca-certificates ]; then
+  mkdir -p "$root/usr/local/share/ca-certificates" &&
+    cp -r /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"
+fi
+for npmrc in /etc/npmrc /usr/etc/npmrc; do
+  [ -f "$npmrc" ] || continue
+  # Settings only: no line that could carry a credential.
+  mkdir -p "$root$(dirname "$npmrc")" &&
+    grep -viE 'auth|token|password|username|email' "$npmrc" >"$root$npmrc"
+  cafile=$(sed -n 's/^ *cafile *= *//p' "$npmrc" | tail -n 1)
+  if [ -n "$cafile" ] && [ -f "$cafile" ]; then
+    mkdir -p "$root$(dirname "$cafile")" && cp "$cafile" "$root$cafile"
+  fi
+done
 
 # The tree as it stands: tracked files and new ones, not what git ignores.
 mkdir -p "$root/src/snowfield"

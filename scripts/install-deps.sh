@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing snowfield needs on Debian 12
 # (bookworm), and nothing that a new machine is assumed to have already.
-# Usage: scripts/install-deps.sh [run|test]
+# Usage: scripts/install-deps.sh [run|web|test]
 #   run:  build the intro and start it on a desktop
+#   web:  build the web page and serve it (scripts/serve-web.sh)
 #   test: everything the test suite drives as well (Xvfb, xdotool, Wine and
 #         the MinGW cross compiler, a sound server, a window manager, the
 #         peers of the benchmarks)
 set -euo pipefail
 mode=${1:-test}
-case $mode in run | test) ;; *) echo "usage: $0 [run|test]" >&2; exit 2 ;; esac
+case $mode in run | web | test) ;; *) echo "usage: $0 [run|web|test]" >&2; exit 2 ;; esac
 
 # Building and starting the intro. SDL's X11 message box, which asks the
 # start-up question, draws with the X core fonts (xfonts-base); the wave-out's
@@ -36,8 +37,13 @@ wine_packages=(g++-mingw-w64-i686 wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i
 # Node.js (Debian's, unless the machine has a Node.js with npm already).
 web_packages=(emscripten ca-certificates chromium)
 if ! command -v npm >/dev/null 2>&1; then web_packages+=(nodejs npm); fi
+# Serving the page: emscripten, Node.js for the server, and OSMesa for the
+# host build of the asset tools that the cross build runs.
+serve_packages=(libosmesa6-dev emscripten)
+if ! command -v node >/dev/null 2>&1; then serve_packages+=(nodejs); fi
 
 packages=("${run_packages[@]}")
+if [ "$mode" = web ]; then packages+=("${serve_packages[@]}"); fi
 if [ "$mode" = test ]; then
   packages+=("${unit_packages[@]}" "${desktop_packages[@]}" "${wine_packages[@]}" "${web_packages[@]}")
 fi

@@ -2,8 +2,9 @@
 # Installs what is missing, builds every configuration and runs every test:
 # the Windows cross build, the debug build (all tests, end to end and Wine
 # included), the release build (all but the Wine test, whose exe is the same),
-# the ASan+UBSan build (unit tests), the TSan build (threading tests) and a
-# short fuzz run. Prints how long each stage took.
+# the ASan+UBSan build (unit tests), the TSan build (threading tests), a short
+# fuzz run and the web page in headless Chromium. Prints how long each stage
+# took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$(date +%s)
@@ -25,7 +26,7 @@ build_and_test() {
 }
 # The Windows executable first: the debug stage's Wine test runs it.
 stage windows bash -c 'cmake --preset windows >/dev/null && cmake --build --preset windows -j "$0"' "$jobs"
-for preset in debug release asan tsan fuzz; do
+for preset in debug release asan tsan fuzz web; do
   stage "$preset" build_and_test "$preset"
 done
 echo "=== all stages: $(($(date +%s) - started)) s ==="

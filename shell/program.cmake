@@ -11,6 +11,11 @@ snowfield_target(snowfield_program)
 target_link_libraries(snowfield_program PUBLIC
   snowfield_platform_headers snowfield_shell_core snowfield_replayer snowfield_audio)
 
+# The browser build links the same library into its page (shell/platform/web).
+if(EMSCRIPTEN)
+  return()
+endif()
+
 find_package(OpenGL REQUIRED)
 add_executable(snowfield ${CMAKE_CURRENT_LIST_DIR}/entry.cpp)
 snowfield_target(snowfield)

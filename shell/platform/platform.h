@@ -2,8 +2,8 @@
 // On Windows it is the platform's own headers. Elsewhere it declares, with the
 // platform's names and documented values, exactly the Win32, WGL and winmm
 // subset that the program calls; the implementations live beside this file
-// (core services without SDL, windowing and sound over SDL2) or in
-// tests/support (fakes that record calls and fail on request).
+// (core services without SDL, windowing and sound over SDL2 or over the
+// browser) or in tests/support (fakes that record calls and fail on request).
 #pragma once
 
 #ifdef _WIN32
@@ -34,6 +34,11 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#ifdef __EMSCRIPTEN__
+// WebGL's fixed-function emulation lacks some of what the passes call; the
+// browser backend fills the gaps under the same names.
+#include "shell/platform/web/web_gl.h"
+#endif
 
 #ifndef WINAPI
 #define WINAPI

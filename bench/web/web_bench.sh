@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The web build's figures: the page's transfer size, time to the first frame
+# and frames per second in headless Chromium (page_bench.js), then the mixer
+# benchmark in wasm (as the page has it, and with wasm SIMD) beside the native
+# build's, with the ratios. Prints figures only.
+# Usage: bench/web/web_bench.sh [WEB_BUILD_DIR [NATIVE_MIXER_BENCH]]
+#   defaults: build/web and build/release/bench/mixer/mixer_bench; builds the
+#   wasm mixer benchmarks in WEB_BUILD_DIR first
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+web_build=${1:-$root/build/web}
+native=${2:-$root/build/release/bench/mixer/mixer_bench}
+for file in "$web_build/web/index.html" "$native"; do
+  [ -e "$file" ] || { echo "missing: $file (cmake --build --preset web; the release build's mixer_bench)" >&2; exit 1; }
+done
+cmake --build "$web_build" --target mixer_bench_scalar mixer_bench_simd >/dev/null
+
+modules=$web_build/bench/web/npm
+if ! cmp -s "$root/tests/web/package-lock.json" "$modules/package-lock.json" ||
+   [ ! -d "$modules/node_modules/puppeteer-core" ]; then
+  rm -rf "$modules"
+  mkdir -p "$modules"
+  cp "$root/tests/web/package.json" "$root/tests/web/package-lock.json" "$modules/"
+  (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+echo "--- the page in headless Chromium (SwiftShader)"
+NODE_PATH=$modules/node_modules node "$root/bench/web/page_bench.js" "$web_build/web"
+
+# Each mixer takes the fastest of three runs: shared machines wander.
+song_speed() {
+  local best=0 speed
+  for _ in 1 2 3; do
+    speed=$("$@" | awk '/x real time \(peak/ { for (i = 1; i <= NF; ++i) if ($i == "x") print $(i - 1) }')
+    best=$(awk -v a="$best" -v b="$speed" 'BEGIN { print (b > a) ? b : a }')
+  done
+  echo "$best"
+}
+voice_ns() {
+  "$@" | awk '/64 steady voices/ { print $5 }'
+}
+echo "--- the mixer: the 32-channel stress song, times real time (fastest of 3)"
+native_speed=$(song_speed "$native")
+scalar_speed=$(song_speed node "$web_build/bench/web/mixer_bench_scalar.js")
+simd_speed=$(song_speed node "$web_build/bench/web/mixer_bench_simd.js")
+printf 'native %-28s %8.1f x real time, %s ns per voice frame\n' "($(uname -m))" "$native_speed" "$(voice_ns "$native")"
+printf 'wasm as in the page            %8.1f x real time, %s ns per voice frame: native is %.2f x faster\n' \
+  "$scalar_speed" "$(voice_ns node "$web_build/bench/web/mixer_bench_scalar.js")" \
+  "$(awk -v a="$native_speed" -v b="$scalar_speed" 'BEGIN { print a / b }')"
+printf 'wasm with SIMD                 %8.1f x real time, %s ns per voice frame: native is %.2f x faster\n' \
+  "$simd_speed" "$(voice_ns node "$web_build/bench/web/mixer_bench_simd.js")" \
+  "$(awk -v a="$native_speed" -v b="$simd_speed" 'BEGIN { print a / b }')"

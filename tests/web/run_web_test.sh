@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs the web page's browser test: installs puppeteer-core with `npm ci` from
+# this folder's lock file into the build tree, renders the song with xm2wav
+# and the boot screen with snowfield-capture (OSMesa, the same program code,
+# windowed and at headless Chromium's 800 x 600 screen), then drives Debian's
+# headless Chromium through web_page_test.js; pcm_blocks compares the sound.
+# Usage: run_web_test.sh WEB_DIR XM2WAV SONG.xm CAPTURE PCM_BLOCKS WORK_DIR
+set -euo pipefail
+web_dir=$1 xm2wav=$2 song=$3 capture=$4 pcm_blocks=$5 work_dir=$6
+here=$(cd "$(dirname "$0")" && pwd)
+
+for tool in node npm /usr/bin/chromium; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "missing tool: $tool (scripts/install-deps.sh test installs it)" >&2
+    exit 1
+  fi
+done
+for file in "$web_dir/index.html" "$web_dir/snowfield.js" "$web_dir/snowfield.wasm" "$xm2wav" "$song" "$capture" "$pcm_blocks"; do
+  [ -e "$file" ] || { echo "missing: $file" >&2; exit 1; }
+done
+
+mkdir -p "$work_dir"
+modules=$work_dir/npm
+if ! cmp -s "$here/package-lock.json" "$modules/package-lock.json" || [ ! -d "$modules/node_modules/puppeteer-core" ]; then
+  rm -rf "$modules"
+  mkdir -p "$modules"
+  cp "$here/package.json" "$here/package-lock.json" "$modules/"
+  (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+"$xm2wav" "$song" "$work_dir/render.wav" --seconds 30 >"$work_dir/xm2wav.log" 2>&1
+rm -rf "$work_dir/capture" "$work_dir/capture_full" "$work_dir/shots"
+"$capture" --windowed --fps 4 --seconds 1 --frames-only --out "$work_dir/capture" >"$work_dir/capture.log" 2>&1
+"$capture" --size 800x600 --fps 4 --seconds 1 --frames-only --out "$work_dir/capture_full" >>"$work_dir/capture.log" 2>&1
+# Frame 2 is the boot screen at 0.5 s.
+started=$(date +%s)
+status=0
+NODE_PATH=$modules/node_modules node "$here/web_page_test.js" "$web_dir" "$work_dir/render.wav" \
+  "$work_dir/capture/frame_000002.png" "$work_dir/capture_full/frame_000002.png" "$pcm_blocks" \
+  "$work_dir/shots" || status=$?
+echo "browser test: $(($(date +%s) - started)) s"
+exit $status
