@@ -17,6 +17,7 @@ std::atomic<uint8_t> stop_requested{0};
 std::atomic<uint8_t> mixing_busy{0};
 std::atomic<uint8_t> player_finished{1};
 std::atomic<int32_t> sync_index{0};
+std::atomic<uint8_t> sound_heard{0};
 SyncEntry* sync_entries = nullptr;
 
 Module* playing_module = nullptr;
@@ -117,6 +118,7 @@ bool StartPlayback(Module* module) {
 
   last_device_bytes = 0;
   played_bytes = 0;
+  sound_heard.store(0, std::memory_order_release);
   waveOutWrite(wave_device, &ring_header, sizeof(ring_header));
   stop_requested.store(0, std::memory_order_release);
   // player_finished goes to 0 here rather than in the thread's first line,
@@ -156,6 +158,7 @@ DWORD WINAPI PlayerThread(LPVOID) {
   int32_t block_count = RingBlockCount();
   while (stop_requested.load(std::memory_order_acquire) == 0) {
     int32_t heard = HeardBlock();
+    if (played_bytes > 0) sound_heard.store(1, std::memory_order_release);
     while (write_block != heard) {
       mixing_busy.store(1, std::memory_order_release);
       // The heard entry moves on before the block behind it is rewritten.
@@ -199,5 +202,6 @@ bool StopPlayback(Module* module) {
   wave_device = nullptr;
   write_block = 0;
   sync_index.store(0, std::memory_order_release);
+  sound_heard.store(0, std::memory_order_release);
   return true;
 }

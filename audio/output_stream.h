@@ -21,6 +21,7 @@ extern std::atomic<uint8_t> stop_requested;  // main thread
 extern std::atomic<uint8_t> mixing_busy;  // player thread, around each fill
 extern std::atomic<uint8_t> player_finished;  // player thread; 1 before it ever ran
 extern std::atomic<int32_t> sync_index;  // player thread; read by the queries
+extern std::atomic<uint8_t> sound_heard;  // player thread: the device has played part of the ring
 extern SyncEntry* sync_entries;  // entries written by the player thread
 
 extern Module* playing_module;  // main thread, at start and stop

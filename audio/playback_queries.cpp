@@ -47,3 +47,8 @@ int32_t GetPlaybackTime(Module* module) {
   SyncEntry entry;
   return CopyHeardEntry(module, &entry) ? entry.elapsed_ms : 0;
 }
+
+bool IsPlaybackHeard(Module* module) {
+  if (module == nullptr || sync_entries == nullptr) return true;
+  return sound_heard.load(std::memory_order_acquire) != 0;
+}

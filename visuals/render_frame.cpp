@@ -90,20 +90,46 @@ void RunStartSequence() {
   }
 }
 
-// A row that jumps ahead by more than one is not taken: the old row stays.
-// Row 0 is never more than one ahead, so each new order is seen.
+void StartHeardOrder(int order) {
+  TimelineState& t = timeline;
+  t.order_duration_ms = (t.now_seconds - t.order_start_seconds) * 1000.0f;
+  t.order_start_seconds = t.now_seconds;
+  t.current_order = order;
+  ApplyOrderTrigger(order);
+}
+
+// A device that opened but never plays still gets its looks, from the
+// queries' zeros, this long after the music was started.
+constexpr float HEARD_WAIT_SECONDS = 1.0f;
+
+// Nothing is followed until the device has played some of the music, so the
+// first order's look does not come before its sound. A heard order other
+// than the last one taken starts at once, whatever its row: a frame longer
+// than a row (82 ms, a slow software renderer in full screen) can fall
+// across row 0, and the order would otherwise pass unseen. The order is read
+// before the row, so it is never newer than the row. Within an order, a row
+// that jumps ahead by more than one is not taken: the old row stays, and a
+// row back to 0 in the same order (a song that loops on itself) starts it
+// again.
 void FollowMusicPosition() {
   TimelineState& t = timeline;
   if (!t.music_started) return;
+  // Until the first order starts, order_start_seconds is the music's start.
+  if (t.current_order < 0 && !IsPlaybackHeard(music_module) &&
+      t.now_seconds - t.order_start_seconds < HEARD_WAIT_SECONDS) {
+    return;
+  }
   t.music_time_ms = GetPlaybackTime(music_module);
   t.previous_row = t.current_row;
+  const int heard_order = GetPlaybackOrder(music_module);
   t.current_row = GetPlaybackRow(music_module);
+  if (heard_order != t.current_order) {
+    StartHeardOrder(heard_order);
+    return;
+  }
   if (t.current_row > t.previous_row + 1) t.current_row = t.previous_row;
   if (t.current_row == t.previous_row || t.current_row != 0) return;
-  t.order_duration_ms = (t.now_seconds - t.order_start_seconds) * 1000.0f;
-  t.order_start_seconds = t.now_seconds;
-  t.current_order = GetPlaybackOrder(music_module);
-  ApplyOrderTrigger(t.current_order);
+  StartHeardOrder(heard_order);
 }
 
 // The ramps' phases are floats and take the single-precision sine, so every

@@ -238,6 +238,25 @@ TEST_F(OutputStreamTest, PositionThatStepsBackHoldsTheHeardBlock) {
   EXPECT_EQ(GetPlaybackRow(&module), 55);
 }
 
+// The music counts as heard once the device has played part of the ring,
+// and again from a new start; with nothing playing there is nothing to wait
+// for.
+TEST_F(OutputStreamTest, MusicIsHeardOnceTheDeviceHasPlayedSomeOfIt) {
+  EXPECT_TRUE(IsPlaybackHeard(&module));
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start == 0 ? "first start" : "started again");
+    FakeWaveOutSetPosition(0);
+    ASSERT_TRUE(StartPlayback(&module));
+    LetThreadSettle();
+    EXPECT_FALSE(IsPlaybackHeard(&module));
+    FakeWaveOutSetPosition(4);
+    for (int i = 0; i < 200 && !IsPlaybackHeard(&module); ++i) LetThreadSettle();
+    EXPECT_TRUE(IsPlaybackHeard(&module));
+  }
+  ASSERT_TRUE(StopPlayback(&module));
+  EXPECT_TRUE(IsPlaybackHeard(&module));
+}
+
 TEST_F(OutputStreamTest, StartingAgainRestartsTheSong) {
   ASSERT_TRUE(StartPlayback(&module));
   PlayTo(BlockStartBytes(50), 50, 150);

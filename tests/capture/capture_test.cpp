@@ -221,8 +221,9 @@ TEST_F(CaptureRunTest, TwoRunsGiveTheSameFrames) {
 }
 
 // The looks at the frames where the timeline and the heard song put them:
-// the flash of order 0 on the frame that starts the music (its block 0 is row
-// 0), the flash of order 1 on the first frame that hears its row 0.
+// the flash of order 0 on the frame after the one that starts the music (the
+// first on which the device has played some of it), the flash of order 1 on
+// the first frame that hears its row 0.
 TEST_F(CaptureRunTest, LooksFollowTheHeardSongFrameByFrame) {
   MakeLongRuns();
   ASSERT_EQ(first_run.exit_code, 0) << first_run.output;
@@ -231,8 +232,8 @@ TEST_F(CaptureRunTest, LooksFollowTheHeardSongFrameByFrame) {
   ASSERT_GT(order_one, start + FPS) << "order 1 must start inside the capture";
 
   EXPECT_GT(ShareOf(Load(first, 0), BootBackground), 0.5) << "boot screen at frame 0";
-  EXPECT_LT(ShareOf(Load(first, start - 1), Lifted), 0.5) << "no flash before the music";
-  EXPECT_GT(ShareOf(Load(first, start), Lifted), 0.95) << "flash of order 0 at frame " << start;
+  EXPECT_LT(ShareOf(Load(first, start), Lifted), 0.5) << "no flash before the music is heard";
+  EXPECT_GT(ShareOf(Load(first, start + 1), Lifted), 0.95) << "flash of order 0 at frame " << start + 1;
   RgbImage noise = Load(first, start + FPS);
   EXPECT_LT(ShareOf(noise, Lifted), 0.5);
   EXPECT_LT(ShareOf(noise, BootBackground), 0.05);

@@ -2,7 +2,7 @@
 # manager in it), the program started and its start-up question answered, its
 # windows found by title, keys pressed as a person does, and the exit code.
 # Sourced by bash scripts; every process is started and ended by PID.
-# Depends on Xvfb, openbox, xdotool, xwininfo and xprop.
+# Depends on Xvfb, openbox, xdotool, xwininfo, xprop and xlsfonts.
 #
 #   start_x_server DIR WxH    Xvfb on a free display; exports DISPLAY
 #   start_window_manager DIR  openbox, ready once it owns the screen
@@ -73,6 +73,9 @@ start_x_server() {
   [ -s "$dir/display" ] || { say "FAIL: Xvfb did not start"; return 1; }
   DISPLAY=:$(tr -d '\n' <"$dir/display")
   export DISPLAY
+  # The server reads its font path on the first font asked for; the question
+  # box is drawn with the core fonts, so they are asked for here first.
+  xlsfonts -fn fixed >/dev/null 2>&1 || say "note: the X server lists no font 'fixed'"
   say "Xvfb $size on $DISPLAY"
 }
 
@@ -128,18 +131,49 @@ question_box() {
   return 1
 }
 
+# Presses KEY on the question box as a person would: once it is on screen,
+# and again if the box is still there two seconds later (the key came before
+# the box listened for keys).
+answer_box() {
+  local id=$1 key=$2 _ try
+  for _ in $(seq 40); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' && break
+    sleep 0.05
+  done
+  for try in 1 2 3; do
+    xdotool key --window "$id" "$key"
+    for _ in $(seq 40); do
+      xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' || return 0
+      sleep 0.05
+    done
+    say "note: the question box took no $key (press $try); pressing again"
+  done
+  return 1
+}
+
 start_windowed() {
-  local name=$1 audio_env=$2 answer=${3:-Escape} started box=
+  local name=$1 audio_env=$2 answer=${3:-Escape} started box= attempt
   main=
   app_log=$work_dir/snowfield-$name.log
-  started=$(now)
-  # shellcheck disable=SC2086  # the settings come as words
-  env $audio_env "$snowfield" >"$app_log" 2>&1 &
-  app_pid=$!
-  for _ in $(seq 200); do
-    box=$(question_box) && break
-    kill -0 "$app_pid" 2>/dev/null || break
-    sleep 0.05
+  for attempt in 1 2; do
+    started=$(now)
+    # shellcheck disable=SC2086  # the settings come as words
+    env $audio_env "$snowfield" >"$app_log" 2>&1 &
+    app_pid=$!
+    for _ in $(seq 200); do
+      box=$(question_box) && break
+      kill -0 "$app_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    [ -n "$box" ] && break
+    # Seen once in a while on the first start in a new root, never twice in a
+    # row: SDL reports that it cannot show the box. Missing fonts fail both.
+    if [ "$attempt" = 1 ] && grep -q 'cannot be shown' "$app_log"; then
+      say "note: $name: $(head -c 200 "$app_log" | tr '\n' ' '); starting once more"
+      stop_app
+      continue
+    fi
+    break
   done
   if [ -z "$box" ]; then
     fail "$name: the question did not appear ($(head -c 300 "$app_log" | tr '\n' ' '))"
@@ -147,7 +181,7 @@ start_windowed() {
     return 1
   fi
   say "$name: question after $(elapsed_since "$started") s: $box"
-  xdotool key --window "${box%% *}" "$answer"
+  answer_box "${box%% *}" "$answer" || { fail "$name: the question box took no $answer"; stop_app; return 1; }
   [ "$answer" = Escape ] || return 0
   main=$(wait_window ' 800x500' 10) || { fail "$name: no 800 x 500 window after answering No"; stop_app; return 1; }
 }

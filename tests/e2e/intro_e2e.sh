@@ -131,9 +131,13 @@ if [ -n "$main" ]; then
   { [ "$overlay_after" -ge 5 ] && [ "$overlay_before" -le 1 ]; } || fail "F1 did not show the overlay"
 
   press F3
-  sleep 0.1
-  shot "$window" "$work_dir/no_scanlines.png"
-  differing=$(stripe_pairs_differing "$work_dir/no_scanlines.png")
+  # The next frame shows it; on a loaded machine that may take a while.
+  for _ in $(seq 8); do
+    sleep 0.1
+    shot "$window" "$work_dir/no_scanlines.png"
+    differing=$(stripe_pairs_differing "$work_dir/no_scanlines.png")
+    [ "$differing" -le 2 ] && break
+  done
   say "F3: $differing of 40 row pairs apart"
   [ "$differing" -le 2 ] || fail "F3 did not hide the scan lines"
   press F3

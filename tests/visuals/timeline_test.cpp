@@ -85,7 +85,7 @@ TEST_F(Timeline, FirstSecondShowsOnlyTheBootScreen) {
 }
 
 TEST_F(Timeline, StripesRunFromOneToThreeSecondsInSplitRows) {
-  fake_playback.row = 7;  // no row 0 at the start
+  fake_playback.heard = false;  // no order starts before the music is heard
   RenderAt(0.5);
   RenderAt(2.0);
   const Frame frame = ReadFrame();
@@ -111,7 +111,7 @@ TEST_F(Timeline, StripesRunFromOneToThreeSecondsInSplitRows) {
 
 TEST_F(Timeline, AFrameJumpingPastThreeSecondsNeverShowsStripes) {
   RenderAt(0.5);
-  fake_playback.row = 7;  // not one ahead of -1: no trigger yet
+  fake_playback.heard = false;  // not heard yet: no trigger
   RenderAt(3.5);
   EXPECT_EQ(timeline.loading_stripes_on, 0);
   EXPECT_EQ(timeline.music_started, 1);
@@ -151,50 +151,91 @@ TEST_F(Timeline, OrderZeroTurnsTheBootScreenIntoTheNoiseLook) {
   EXPECT_EQ(timeline.field_of_view, 80.0f);
 }
 
-TEST_F(Timeline, RowFollowUpSkipsJumpsAndFiresOnRowZero) {
+TEST_F(Timeline, RowFollowUpSkipsJumpsAndStartsEachOrderOnce) {
   struct Step {
+    int order_heard;
     int row_heard;
     int row_kept;
-    bool fires;  // a row-0 event: the order is read and its trigger applied
+    bool starts;  // an order starts: its trigger is applied
   };
   struct Case {
     const char* name;
     std::vector<Step> steps;
   };
   const std::vector<Case> cases = {
-      {"a jump from 5 to 8 keeps 5; the next row 0 is taken",
-       {{0, 0, true}, {1, 1, false}, {2, 2, false}, {3, 3, false}, {4, 4, false},
-        {5, 5, false}, {8, 5, false}, {8, 5, false}, {6, 6, false}, {0, 0, true}}},
-      {"the same row again fires nothing", {{0, 0, true}, {0, 0, false}, {0, 0, false}}},
-      {"a first row ahead of -1 waits for row 0", {{3, -1, false}, {0, 0, true}}},
+      {"a jump from 5 to 8 keeps 5; row 0 of the same order starts it again",
+       {{0, 0, 0, true}, {0, 1, 1, false}, {0, 2, 2, false}, {0, 3, 3, false}, {0, 4, 4, false},
+        {0, 5, 5, false}, {0, 8, 5, false}, {0, 8, 5, false}, {0, 6, 6, false}, {0, 0, 0, true}}},
+      {"the same row again starts nothing", {{0, 0, 0, true}, {0, 0, 0, false}, {0, 0, 0, false}}},
+      {"the first position heard starts its order, whatever its row", {{0, 3, 3, true}, {0, 4, 4, false}}},
+      // Frames longer than a row: row 0 of the next order falls between two.
+      {"a new order heard past its row 0 starts at once",
+       {{0, 0, 0, true}, {0, 2, 0, false}, {1, 1, 1, true}, {1, 3, 1, false}, {2, 2, 2, true}}},
+      {"a row stuck at 0 by jumps does not hide the next order's row 0",
+       {{0, 0, 0, true}, {0, 3, 0, false}, {0, 6, 0, false}, {1, 0, 0, true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ResetVisuals(W, H);
+    // The music starts unheard, so that each step's start is the position's.
+    fake_playback.heard = false;
     RenderAt(0.5);
-    double now = 3.5;
+    RenderAt(3.5);
+    fake_playback.heard = true;
+    double now = 3.75;
     for (const Step& step : c.steps) {
+      fake_playback.order = step.order_heard;
       fake_playback.row = step.row_heard;
-      const int reads_before = fake_playback.order_reads;
+      const float start_before = timeline.order_start_seconds;
       RenderAt(now);
       EXPECT_EQ(timeline.current_row, step.row_kept) << "at " << now;
-      EXPECT_EQ(fake_playback.order_reads - reads_before, step.fires ? 1 : 0) << "at " << now;
+      EXPECT_EQ(timeline.current_order, step.order_heard) << "at " << now;
+      EXPECT_EQ(timeline.order_start_seconds != start_before, step.starts) << "at " << now;
       now += 0.25;
     }
   }
 }
 
-TEST_F(Timeline, RowZeroFiresTheTriggerOfTheOrderReadThen) {
+TEST_F(Timeline, AnOrderHeardPastItsRowZeroFiresItsTriggerAtOnce) {
   StartAtOrderZero();
   fake_playback.row = 1;
   RenderAt(9.0);
-  fake_playback.order = 2;  // heard together with row 1: nothing happens yet
+  fake_playback.order = 2;  // heard with row 1: its row 0 fell between frames
   RenderAt(9.5);
-  EXPECT_EQ(timeline.end_text_on, 0);
-  fake_playback.row = 0;
-  RenderAt(10.0);
   EXPECT_EQ(timeline.current_order, 2);
   EXPECT_EQ(timeline.end_text_on, 1);
+  EXPECT_EQ(timeline.fade_on, 1);
+}
+
+// Until the device has played some of the music, the boot screen stays and
+// no order starts, so order 0's look does not come before its sound.
+TEST_F(Timeline, NothingIsFollowedBeforeTheMusicIsHeard) {
+  RenderAt(0.5);
+  fake_playback.heard = false;
+  RenderAt(3.5);
+  RenderAt(3.7);
+  EXPECT_EQ(fake_playback.start_calls, 1);
+  EXPECT_EQ(timeline.boot_screen_on, 1);
+  EXPECT_EQ(timeline.current_order, -1);
+  EXPECT_EQ(timeline.music_time_ms, 0);
+  fake_playback.heard = true;
+  RenderAt(3.9);
+  EXPECT_EQ(timeline.boot_screen_on, 0);
+  EXPECT_EQ(timeline.flash_on, 1);
+  EXPECT_EQ(timeline.current_order, 0);
+}
+
+// A device that opened but never plays: the looks follow the queries' zeros
+// a second after the music was started, as with no device at all.
+TEST_F(Timeline, ADeviceThatNeverPlaysGetsItsLooksASecondLate) {
+  RenderAt(0.5);
+  fake_playback.heard = false;
+  RenderAt(3.5);
+  RenderAt(4.4);
+  EXPECT_EQ(timeline.boot_screen_on, 1);
+  RenderAt(4.6);
+  EXPECT_EQ(timeline.boot_screen_on, 0);
+  EXPECT_EQ(timeline.current_order, 0);
 }
 
 TEST_F(Timeline, OrderOneFlashesAndZoomsAgain) {

@@ -5,9 +5,9 @@
 #include "audio/output_stream.h"
 #include "audio/playback_queries.h"
 
-FakePlayback fake_playback = {0, 0, 0, 0, 0, 0, nullptr, true};
+FakePlayback fake_playback = {0, 0, 0, 0, 0, 0, nullptr, true, true};
 
-void ResetFakePlayback() { fake_playback = {0, 0, 0, 0, 0, 0, nullptr, true}; }
+void ResetFakePlayback() { fake_playback = {0, 0, 0, 0, 0, 0, nullptr, true, true}; }
 
 bool StartPlayback(Module* module) {
   fake_playback.start_calls += 1;
@@ -26,3 +26,4 @@ int32_t GetPlaybackOrder(Module*) {
 }
 int32_t GetPlaybackRow(Module*) { return fake_playback.row; }
 int32_t GetPlaybackTime(Module*) { return fake_playback.time_ms; }
+bool IsPlaybackHeard(Module*) { return fake_playback.heard; }

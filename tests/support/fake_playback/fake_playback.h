@@ -15,6 +15,7 @@ struct FakePlayback {
   int order_reads;  // GetPlaybackOrder calls
   Module* started_module;  // the argument of the last start
   bool start_result;
+  bool heard;  // IsPlaybackHeard's answer
 };
 
 extern FakePlayback fake_playback;
