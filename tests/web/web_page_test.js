@@ -435,12 +435,20 @@ async function silentRun(browser, url, name, takeAudioAway) {
   await tap(page, 'Escape');
   check(await waitFor(page, () => !document.querySelector('.snowfield-dialog'), 5), 'answered No with Escape');
   await sleep(MUSIC_START_S * 1000 + 1500);
-  const first = await shot(page, `silent_${name.replace(/ /g, '_')}`);
+  // A device that opened but never plays (the context never starts) gets the
+  // first order's look a second after the music start, from the zero position.
+  let first = null;
+  let look = null;
+  for (let waited = 0; waited <= 4000; waited += 500) {
+    first = await shot(page, `silent_${name.replace(/ /g, '_')}`);
+    look = first ? stripeFigures(first) : null;
+    if (!look || look.offBoot >= 80) break;
+    await sleep(500);
+  }
   const running = await page.evaluate(() => window.snowfieldExitCode === undefined);
   check(running && first !== null, 'past the music start it still runs and draws');
-  if (first) {
-    const look = stripeFigures(first);
-    check(look.offBoot >= 80, `no music heard: the stripes stay (${look.offBoot} of 160 rows off the boot colour)`);
+  if (look) {
+    check(look.offBoot >= 80, `silent, the first order's look comes (${look.offBoot} of 160 rows off the boot colour)`);
   }
   const playedSound = await page.evaluate(() => window.playedSound.some((frames) => frames.some((v) => v !== 0)));
   check(!playedSound, 'nothing was played');
