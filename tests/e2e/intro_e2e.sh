@@ -131,8 +131,8 @@ if [ -n "$main" ]; then
   { [ "$overlay_after" -ge 5 ] && [ "$overlay_before" -le 1 ]; } || fail "F1 did not show the overlay"
 
   press F3
-  # The next frame shows it; on a loaded machine that may take a while.
-  for _ in $(seq 8); do
+  # The next frame shows it; on a loaded machine that may take a second.
+  for _ in $(seq 20); do
     sleep 0.1
     shot "$window" "$work_dir/no_scanlines.png"
     differing=$(stripe_pairs_differing "$work_dir/no_scanlines.png")
