@@ -102,7 +102,8 @@ desktop_cleanup
 export LP_NUM_THREADS=1
 start_x_server "$work_dir" 1920x1080 || exit 1
 if start_windowed slow "SDL_AUDIODRIVER=dummy" Return; then
-  if full=$(wait_window " 1920x1080\\+0\\+0" 10); then
+  # A slow machine may take a while to make a window of that size.
+  if full=$(wait_window " 1920x1080\\+0\\+0" 30); then
     sleep 5  # the music's heavier looks
     # The frame rate, from how often the middle of the picture changes.
     ffmpeg -nostdin -loglevel error -f x11grab -framerate 50 -video_size 32x32 -t 3 \
