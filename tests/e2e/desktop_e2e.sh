@@ -115,7 +115,7 @@ if start_windowed slow "SDL_AUDIODRIVER=dummy" Return; then
     wait_exit "slow: a 50 ms tap of Escape" 20
   else
     kill -0 "$app_pid" 2>/dev/null && alive=running || alive=ended
-    fail "slow: no 1920 x 1080 full screen after answering Yes (program $alive; windows: $(xwininfo -root -tree | grep -o '"[^"]*".*' | tr '\n' ' '))"
+    fail "slow: no 1920 x 1080 full screen after answering Yes (program $alive; windows: $(xwininfo -root -tree 2>&1 | grep -oE '"[^"]*".*|[Ee]rror.*' | tr '\n' ' '); X server: $(tail -3 "$work_dir/xvfb.log" | tr '\n' ' '))"
     stop_app
   fi
 fi
