@@ -522,8 +522,8 @@ check_orders_against_heard() {
     [ "$order" -eq 0 ] && frame=1  # the song's frame 0 is silent
     heard=$(heard_at "$name" "$frame")
     if [ -z "$shown" ]; then
-      # A row lasts 82 ms; slower frames see the heard row jump by two or
-      # more, which the visuals do not take, so their row stops moving.
+      # Each heard order starts at the first frame that hears it, however
+      # slow the frames: a missing look means the picture lost the music.
       fail "$name: order $order's look never showed (the capture saw ${fps:-no} frames a second)"
       continue
     fi
