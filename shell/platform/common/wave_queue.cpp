@@ -3,6 +3,8 @@
 
 #include <string.h>
 
+#include "shell/platform/common/wave_position.h"
+
 namespace {
 
 void StartHead(WaveQueue& queue) {
@@ -28,7 +30,8 @@ MMRESULT CheckWaveOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT PrepareWaveHeader(LPWAVEHDR header, UINT header_size) {
+MMRESULT waveOutPrepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
+  if (LiveWaveFormat(handle) == nullptr) return MMSYSERR_INVALHANDLE;
   if (header == nullptr || header_size < sizeof(WAVEHDR) || header->lpData == nullptr) {
     return MMSYSERR_INVALPARAM;
   }
@@ -36,19 +39,29 @@ MMRESULT PrepareWaveHeader(LPWAVEHDR header, UINT header_size) {
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT UnprepareWaveHeader(LPWAVEHDR header, UINT header_size) {
+MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
+  if (LiveWaveFormat(handle) == nullptr) return MMSYSERR_INVALHANDLE;
   if (header == nullptr || header_size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
   if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
   header->dwFlags &= ~static_cast<DWORD>(WHDR_PREPARED);
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT AcceptWaveHeader(LPWAVEHDR header, UINT header_size) {
+MMRESULT AcceptWaveHeader(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
+  if (LiveWaveFormat(handle) == nullptr) return MMSYSERR_INVALHANDLE;
   if (header == nullptr || header_size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
   if ((header->dwFlags & WHDR_PREPARED) == 0) return WAVERR_UNPREPARED;
   if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
   header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(WHDR_DONE)) | WHDR_INQUEUE;
   header->lpNext = nullptr;
+  return MMSYSERR_NOERROR;
+}
+
+MMRESULT waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT time_size) {
+  const WAVEFORMATEX* format = LiveWaveFormat(handle);
+  if (format == nullptr) return MMSYSERR_INVALHANDLE;
+  if (time == nullptr || time_size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
+  ReportPosition(HeardWaveBytes(handle), *format, time);
   return MMSYSERR_NOERROR;
 }
 

@@ -2,7 +2,8 @@
 // share, and the checks of their waveOut calls: headers play in order, one
 // that begins and ends a loop dwLoops times from its start. Whoever calls
 // these holds the queue (the SDL backend under its device's lock); no state
-// of its own.
+// of its own. waveOutPrepareHeader, waveOutUnprepareHeader and
+// waveOutGetPosition are here whole, over the two hooks at the end.
 #pragma once
 
 #include <stdint.h>
@@ -21,12 +22,9 @@ struct WaveQueue {
 // The checks of waveOutOpen before the format: a handle to fill, the one
 // device, no completion callback. MMSYSERR_NOERROR when they hold.
 MMRESULT CheckWaveOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, DWORD flags);
-// waveOutPrepareHeader and waveOutUnprepareHeader, once the device is known.
-MMRESULT PrepareWaveHeader(LPWAVEHDR header, UINT header_size);
-MMRESULT UnprepareWaveHeader(LPWAVEHDR header, UINT header_size);
-// Checks a header that waveOutWrite is given and marks it queued;
-// MMSYSERR_NOERROR when it may be appended.
-MMRESULT AcceptWaveHeader(LPWAVEHDR header, UINT header_size);
+// Checks the device and the header that waveOutWrite is given and marks the
+// header queued; MMSYSERR_NOERROR when it may be appended.
+MMRESULT AcceptWaveHeader(HWAVEOUT handle, LPWAVEHDR header, UINT header_size);
 void AppendWaveHeader(WaveQueue& queue, WAVEHDR* header);
 // Copies up to `length` bytes of queued sound to `stream`, marking each
 // header done once it has played; returns the bytes copied, which fall
@@ -35,3 +33,10 @@ uint32_t TakeWaveSound(WaveQueue& queue, uint8_t* stream, uint32_t length);
 // Marks every queued header done and empties the queue, as waveOutReset does;
 // the sound counts from 0 again.
 void ClearWaveQueue(WaveQueue& queue);
+
+// From the backend: the format of an open device of its own, or null for a
+// stale or foreign handle.
+const WAVEFORMATEX* LiveWaveFormat(HWAVEOUT handle);
+// From the backend: the bytes of sound of the open device that have reached
+// the listener, by wave_position.h's arithmetic.
+uint64_t HeardWaveBytes(HWAVEOUT handle);

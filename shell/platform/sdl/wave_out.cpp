@@ -157,6 +157,13 @@ bool FormatSupported(const WAVEFORMATEX* format) {
 
 }  // namespace
 
+const WAVEFORMATEX* LiveWaveFormat(HWAVEOUT handle) {
+  HWAVEOUT__* device = LiveDevice(handle);
+  return device != nullptr ? &device->format : nullptr;
+}
+
+uint64_t HeardWaveBytes(HWAVEOUT handle) { return HeardBytesNow(*LiveDevice(handle)); }
+
 MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, DWORD_PTR,
                      DWORD_PTR, DWORD flags) {
   MMRESULT checked = CheckWaveOpen(handle, device_id, format, flags);
@@ -195,21 +202,10 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, 
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveOutPrepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
-  if (LiveDevice(handle) == nullptr) return MMSYSERR_INVALHANDLE;
-  return PrepareWaveHeader(header, header_size);
-}
-
-MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
-  if (LiveDevice(handle) == nullptr) return MMSYSERR_INVALHANDLE;
-  return UnprepareWaveHeader(header, header_size);
-}
-
 MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
-  HWAVEOUT__* device = LiveDevice(handle);
-  if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  MMRESULT accepted = AcceptWaveHeader(header, header_size);
+  MMRESULT accepted = AcceptWaveHeader(handle, header, header_size);
   if (accepted != MMSYSERR_NOERROR) return accepted;
+  HWAVEOUT__* device = LiveDevice(handle);
   SDL_LockAudioDevice(device->device);
   AppendWaveHeader(device->queue, header);
   SDL_UnlockAudioDevice(device->device);
@@ -217,14 +213,6 @@ MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
     SDL_PauseAudioDevice(device->device, 0);
     device->started = true;
   }
-  return MMSYSERR_NOERROR;
-}
-
-MMRESULT waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT time_size) {
-  HWAVEOUT__* device = LiveDevice(handle);
-  if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  if (time == nullptr || time_size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
-  ReportPosition(HeardBytesNow(*device), device->format, time);
   return MMSYSERR_NOERROR;
 }
 

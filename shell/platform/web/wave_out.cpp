@@ -81,34 +81,24 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, 
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveOutPrepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
-  if (LiveDevice(handle) == nullptr) return MMSYSERR_INVALHANDLE;
-  return PrepareWaveHeader(header, header_size);
+const WAVEFORMATEX* LiveWaveFormat(HWAVEOUT handle) {
+  HWAVEOUT__* device = LiveDevice(handle);
+  return device != nullptr ? &device->format : nullptr;
 }
 
-MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
-  if (LiveDevice(handle) == nullptr) return MMSYSERR_INVALHANDLE;
-  return UnprepareWaveHeader(header, header_size);
+// Silence handed after the last sound pushes it out of the node's buffer.
+uint64_t HeardWaveBytes(HWAVEOUT handle) {
+  const HWAVEOUT__& device = *LiveDevice(handle);
+  return HeardBytes(device.queue.data_bytes, device.queue.silence_since_data,
+                    NodeBufferBytes(device));
 }
 
 MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
-  HWAVEOUT__* device = LiveDevice(handle);
-  if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  MMRESULT accepted = AcceptWaveHeader(header, header_size);
+  MMRESULT accepted = AcceptWaveHeader(handle, header, header_size);
   if (accepted != MMSYSERR_NOERROR) return accepted;
+  HWAVEOUT__* device = LiveDevice(handle);
   AppendWaveHeader(device->queue, header);
   device->started = true;
-  return MMSYSERR_NOERROR;
-}
-
-MMRESULT waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT time_size) {
-  HWAVEOUT__* device = LiveDevice(handle);
-  if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  if (time == nullptr || time_size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
-  // Silence handed after the last sound pushes it out of the node's buffer.
-  const WaveQueue& queue = device->queue;
-  ReportPosition(HeardBytes(queue.data_bytes, queue.silence_since_data, NodeBufferBytes(*device)),
-                 device->format, time);
   return MMSYSERR_NOERROR;
 }
 
