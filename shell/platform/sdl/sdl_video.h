@@ -5,17 +5,12 @@
 
 #include <SDL.h>
 
+#include "shell/platform/common/device_context.h"
 #include "shell/platform/common/message_queue.h"
 #include "shell/platform/common/window_classes.h"
 #include "shell/platform/platform.h"
 
 constexpr int MAX_WINDOWS = 8;
-
-// The device context of a window: the class has its own DC, so one per window.
-struct HDC__ {
-  HWND__* window;
-  int pixel_format;  // 0 until SetPixelFormat
-};
 
 struct HWND__ {
   bool in_use;
@@ -45,8 +40,6 @@ bool WindowManagerRuns();
 // The record of a live window, or null for a stale or foreign handle.
 HWND__* LiveWindow(HWND window);
 HWND__* WindowFromSdl(Uint32 sdl_window_id);
-// The live window whose device context this is, or null.
-HWND__* WindowOfDc(HDC device_context);
 // Replaces the window's SDL window by one made with the GL attributes now set;
 // it keeps place, size, title, icon and visibility. False when SDL refuses.
 bool RecreateSdlWindow(HWND__* window);

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <string.h>
 
+#include "shell/platform/common/record_table.h"
 #include "shell/platform/common/wave_position.h"
 #include "shell/platform/common/wave_queue.h"
 #include "shell/platform/platform.h"
@@ -46,12 +47,7 @@ namespace {
 
 HWAVEOUT__ wave_devices[MAX_WAVE_DEVICES];
 
-HWAVEOUT__* LiveDevice(HWAVEOUT handle) {
-  for (HWAVEOUT__& record : wave_devices) {
-    if (&record == handle && record.in_use) return &record;
-  }
-  return nullptr;
-}
+HWAVEOUT__* LiveDevice(HWAVEOUT handle) { return LiveRecord(wave_devices, handle); }
 
 // Audio thread, or any thread while the device is paused under its lock.
 void PublishClock(HWAVEOUT__& device, uint64_t counter) {
@@ -169,13 +165,7 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, 
   MMRESULT checked = CheckWaveOpen(handle, device_id, format, flags);
   if (checked != MMSYSERR_NOERROR) return checked;
   if (!FormatSupported(format)) return WAVERR_BADFORMAT;
-  HWAVEOUT__* device = nullptr;
-  for (HWAVEOUT__& record : wave_devices) {
-    if (!record.in_use) {
-      device = &record;
-      break;
-    }
-  }
+  HWAVEOUT__* device = FirstFreeRecord(wave_devices);
   if (device == nullptr) return MMSYSERR_ALLOCATED;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return MMSYSERR_NODRIVER;
   device->format = *format;

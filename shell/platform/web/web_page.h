@@ -4,16 +4,10 @@
 // player fiber. Main thread only: the page has no other.
 #pragma once
 
+#include "shell/platform/common/device_context.h"
 #include "shell/platform/common/message_queue.h"
 #include "shell/platform/common/window_classes.h"
 #include "shell/platform/platform.h"
-
-// The class has its own DC, so one per window.
-struct HDC__ {
-  HWND__* window;
-  int pixel_format;  // 0 until SetPixelFormat
-  int depth_bits;  // of the chosen format
-};
 
 // The page shows one window at a time: its client area is the canvas.
 struct HWND__ {
@@ -28,7 +22,6 @@ struct HWND__ {
 
 // The live window, or null for a stale or foreign handle.
 HWND__* LiveWindow(HWND window);
-HWND__* WindowOfDc(HDC device_context);
 // The window that page events go to, or null when there is none.
 HWND PageWindow();
 // Starts listening to the page's keys, visibility, full screen and unload.
