@@ -19,6 +19,7 @@ void PostWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 // while Alt is held and for F10 and Alt, WM_KEY* otherwise.
 void PostKeyMessage(HWND window, int virtual_key, bool down, bool repeat, bool alt,
                     int scan_code);
+// Whether the next message would be dropped: a pump leaves the rest waiting.
 bool MessageQueueFull();
 // Drops the queued messages of a window that is going away.
 void ForgetWindowMessages(HWND window);

@@ -25,6 +25,7 @@ MMRESULT CheckWaveOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format
 // Checks the device and the header that waveOutWrite is given and marks the
 // header queued; MMSYSERR_NOERROR when it may be appended.
 MMRESULT AcceptWaveHeader(HWAVEOUT handle, LPWAVEHDR header, UINT header_size);
+// Puts an accepted header at the end of the queue.
 void AppendWaveHeader(WaveQueue& queue, WAVEHDR* header);
 // Copies up to `length` bytes of queued sound to `stream`, marking each
 // header done once it has played; returns the bytes copied, which fall
