@@ -7,8 +7,8 @@
 
 #include <string>
 
+#include "shell/platform/common/wave_position.h"
 #include "shell/platform/sdl/pulse_latency.h"
-#include "shell/platform/sdl/wave_position.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
-// GetDC, ReleaseDC, ChoosePixelFormat, SetPixelFormat, wglCreateContext,
+// The pixel formats (common/device_context.h), wglCreateContext,
 // wglMakeCurrent, wglDeleteContext and SwapBuffers over SDL's OpenGL
 // compatibility contexts. X11 fixes a window's visual when it is made, so a
 // pixel format other than the one a window was made with makes its SDL
 // window anew (still hidden at that point in the usual order of calls).
 // Main thread only; depends on SDL2.
+#include "shell/platform/common/record_table.h"
 #include "shell/platform/sdl/sdl_video.h"
 
 struct HGLRC__ {
@@ -15,27 +16,16 @@ namespace {
 
 constexpr int MAX_GL_CONTEXTS = 4;
 
-// The formats on offer: 8 bits for each colour, double or single buffered.
-struct PixelFormat {
-  bool double_buffer;
-  int alpha_bits;
-  int depth_bits;
-};
-
+// The formats on offer: double or single buffered.
 constexpr PixelFormat PIXEL_FORMATS[] = {
-    {true, 0, 16},  {true, 0, 24},  {true, 8, 24},  {true, 0, 0},
-    {false, 0, 16}, {false, 0, 24}, {false, 8, 24}, {false, 0, 0},
+    {true, false, 0, 16}, {true, false, 0, 24}, {true, false, 8, 24}, {true, false, 0, 0},
+    {false, true, 0, 16}, {false, true, 0, 24}, {false, true, 8, 24}, {false, true, 0, 0},
 };
 constexpr int PIXEL_FORMAT_COUNT = sizeof(PIXEL_FORMATS) / sizeof(PIXEL_FORMATS[0]);
 
 HGLRC__ gl_contexts[MAX_GL_CONTEXTS] = {};
 
-HGLRC__* LiveContext(HGLRC handle) {
-  for (HGLRC__& record : gl_contexts) {
-    if (&record == handle && record.in_use) return &record;
-  }
-  return nullptr;
-}
+HGLRC__* LiveContext(HGLRC handle) { return LiveRecord(gl_contexts, handle); }
 
 }  // namespace
 
@@ -56,64 +46,25 @@ bool ApplyPixelFormatAttributes(int format) {
   return true;
 }
 
-HDC GetDC(HWND handle) {
+HDC LiveWindowDc(HWND handle) {
   HWND__* window = LiveWindow(handle);
   return window != nullptr ? &window->device_context : nullptr;
 }
 
-int ReleaseDC(HWND handle, HDC device_context) {
-  HWND__* window = LiveWindow(handle);
-  return window != nullptr && &window->device_context == device_context ? 1 : 0;
+const PixelFormat* OfferedPixelFormats(int* count) {
+  *count = PIXEL_FORMAT_COUNT;
+  return PIXEL_FORMATS;
 }
 
-int ChoosePixelFormat(HDC device_context, const PIXELFORMATDESCRIPTOR* descriptor) {
-  if (WindowOfDc(device_context) == nullptr || descriptor == nullptr) return 0;
-  if (descriptor->nSize != sizeof(PIXELFORMATDESCRIPTOR) ||
-      descriptor->iPixelType != PFD_TYPE_RGBA) {
-    return 0;
-  }
-  // The closest format: same buffering, alpha if asked, then the smallest
-  // depth buffer that holds the asked bits (or the deepest there is).
-  bool double_buffer = (descriptor->dwFlags & PFD_DOUBLEBUFFER) != 0;
-  int best = 0;
-  int best_score = 0x7FFFFFFF;
-  for (int i = 0; i < PIXEL_FORMAT_COUNT; ++i) {
-    const PixelFormat& format = PIXEL_FORMATS[i];
-    if (format.double_buffer != double_buffer) continue;
-    if ((format.alpha_bits > 0) != (descriptor->cAlphaBits > 0)) continue;
-    int depth_gap = format.depth_bits - descriptor->cDepthBits;
-    int score = depth_gap >= 0 ? depth_gap : 1000 - depth_gap;
-    if (score < best_score) {
-      best_score = score;
-      best = i + 1;
-    }
-  }
-  return best;
-}
-
-BOOL SetPixelFormat(HDC device_context, int format, const PIXELFORMATDESCRIPTOR*) {
-  HWND__* window = WindowOfDc(device_context);
-  if (window == nullptr || format < 1 || format > PIXEL_FORMAT_COUNT) return FALSE;
-  // As on Windows, a window's pixel format is set once.
-  if (window->device_context.pixel_format != 0) {
-    return window->device_context.pixel_format == format ? TRUE : FALSE;
-  }
+bool TakePixelFormat(HWND__* window, int format) {
   ApplyPixelFormatAttributes(format);
-  if (format != DEFAULT_PIXEL_FORMAT && !RecreateSdlWindow(window)) return FALSE;
-  window->device_context.pixel_format = format;
-  return TRUE;
+  return format == DEFAULT_PIXEL_FORMAT || RecreateSdlWindow(window);
 }
 
 HGLRC wglCreateContext(HDC device_context) {
   HWND__* window = WindowOfDc(device_context);
   if (window == nullptr || window->device_context.pixel_format == 0) return nullptr;
-  HGLRC__* record = nullptr;
-  for (HGLRC__& candidate : gl_contexts) {
-    if (!candidate.in_use) {
-      record = &candidate;
-      break;
-    }
-  }
+  HGLRC__* record = FirstFreeRecord(gl_contexts);
   if (record == nullptr) return nullptr;
   ApplyPixelFormatAttributes(window->device_context.pixel_format);
   // SDL makes a new context current; WGL does not, so the old one comes back.

@@ -17,7 +17,7 @@
 
 #include <atomic>
 
-#include "shell/platform/sdl/wave_position.h"
+#include "shell/platform/common/wave_position.h"
 
 namespace {
 

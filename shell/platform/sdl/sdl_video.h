@@ -1,27 +1,16 @@
 // What the SDL window services share among their files: the records behind
-// HWND, HDC and the window classes, and the lazy start of SDL's video. Main
+// HWND and HDC, and the lazy start of SDL's video. Main
 // thread only, like the Win32 calls they implement.
 #pragma once
 
 #include <SDL.h>
 
+#include "shell/platform/common/device_context.h"
+#include "shell/platform/common/message_queue.h"
+#include "shell/platform/common/window_classes.h"
 #include "shell/platform/platform.h"
 
-constexpr int MAX_WINDOW_CLASSES = 8;
 constexpr int MAX_WINDOWS = 8;
-constexpr int CLASS_NAME_CAPACITY = 64;
-
-struct WindowClassRecord {
-  bool in_use;
-  char name[CLASS_NAME_CAPACITY];
-  WNDCLASSA description;  // lpszClassName points at `name`
-};
-
-// The device context of a window: the class has its own DC, so one per window.
-struct HDC__ {
-  HWND__* window;
-  int pixel_format;  // 0 until SetPixelFormat
-};
 
 struct HWND__ {
   bool in_use;
@@ -48,20 +37,12 @@ bool HomeDisplayBounds(DesktopRect* bounds);
 // Whether a window manager runs where SDL's video shows its windows.
 bool WindowManagerRuns();
 
-WindowClassRecord* FindWindowClass(LPCSTR name);
-bool ClassHasWindows(const WindowClassRecord* window_class);
 // The record of a live window, or null for a stale or foreign handle.
 HWND__* LiveWindow(HWND window);
 HWND__* WindowFromSdl(Uint32 sdl_window_id);
-// The live window whose device context this is, or null.
-HWND__* WindowOfDc(HDC device_context);
 // Replaces the window's SDL window by one made with the GL attributes now set;
 // it keeps place, size, title, icon and visibility. False when SDL refuses.
 bool RecreateSdlWindow(HWND__* window);
-// Queues a message for the window, as PostMessage would.
-void PostWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-// Drops the queued messages of a window that is going away.
-void ForgetWindowMessages(HWND window);
 // Sets SDL's GL attributes for one of the pixel formats that
 // ChoosePixelFormat offers (1-based); windows are made with the current ones.
 constexpr int DEFAULT_PIXEL_FORMAT = 1;

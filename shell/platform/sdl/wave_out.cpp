@@ -1,11 +1,10 @@
-// Wave-out over an SDL audio device: written headers queue up and SDL's audio
-// thread copies them out in order, a header that begins and ends a loop being
-// played dwLoops times from its start. The position counts what has reached
-// the listener: bytes handed to the device less the device buffer that still
-// holds them, as of the last callback, moved on by the clock since then (so
-// it is smooth, not a step per buffer); or, where the backend reports what it
-// holds (PulseAudio's queue and sink, pulse_latency.h), the clock laid on
-// those reports.
+// Wave-out over an SDL audio device: written headers queue up
+// (common/wave_queue.h) and SDL's audio thread copies them out in order. The
+// position counts what has reached the listener: bytes handed to the device
+// less the device buffer that still holds them, as of the last callback,
+// moved on by the clock since then (so it is smooth, not a step per buffer);
+// or, where the backend reports what it holds (PulseAudio's queue and sink,
+// pulse_latency.h), the clock laid on those reports.
 // waveOutOpen opens the SDL device, paused, so that the first
 // write only has to start it (the output stream writes inside the frame that
 // starts the music); a reset pauses it again and waveOutClose closes it. SDL
@@ -16,10 +15,12 @@
 #include <atomic>
 #include <string.h>
 
+#include "shell/platform/common/record_table.h"
+#include "shell/platform/common/wave_position.h"
+#include "shell/platform/common/wave_queue.h"
 #include "shell/platform/platform.h"
 #include "shell/platform/sdl/pulse_latency.h"
 #include "shell/platform/sdl/wave_clock.h"
-#include "shell/platform/sdl/wave_position.h"
 
 namespace {
 
@@ -37,12 +38,7 @@ struct HWAVEOUT__ {
   uint32_t bytes_per_second;
   bool started;  // unpaused by a write since the open or the last reset
   // Audio thread while the device is open; the caller's thread otherwise.
-  WAVEHDR* queue_head;
-  WAVEHDR* queue_tail;
-  DWORD head_offset;  // bytes of the head already handed over in this pass
-  DWORD loops_left;  // passes still to play of a looping head
-  uint64_t data_bytes;  // sound handed to the device
-  uint64_t silence_since_data;  // silence handed after the last sound
+  WaveQueue queue;
   WaveClock clock;  // written by the audio thread, read by anyone
   PulseLatencyProbe* latency_probe;  // null unless SDL plays through PulseAudio
 };
@@ -51,35 +47,17 @@ namespace {
 
 HWAVEOUT__ wave_devices[MAX_WAVE_DEVICES];
 
-HWAVEOUT__* LiveDevice(HWAVEOUT handle) {
-  for (HWAVEOUT__& record : wave_devices) {
-    if (&record == handle && record.in_use) return &record;
-  }
-  return nullptr;
-}
-
-void StartHead(HWAVEOUT__& device) {
-  device.head_offset = 0;
-  WAVEHDR* head = device.queue_head;
-  if (head != nullptr && (head->dwFlags & WHDR_BEGINLOOP) != 0) {
-    device.loops_left = head->dwLoops == 0 ? 1 : head->dwLoops;
-  } else {
-    device.loops_left = 1;
-  }
-}
-
-void MarkDone(WAVEHDR* header) {
-  header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(WHDR_INQUEUE)) | WHDR_DONE;
-}
+HWAVEOUT__* LiveDevice(HWAVEOUT handle) { return LiveRecord(wave_devices, handle); }
 
 // Audio thread, or any thread while the device is paused under its lock.
 void PublishClock(HWAVEOUT__& device, uint64_t counter) {
   WaveClock& clock = device.clock;
   clock.sequence.fetch_add(1, std::memory_order_acq_rel);
-  clock.sound_bytes.store(device.data_bytes, std::memory_order_release);
-  clock.silence_since_sound.store(device.silence_since_data, std::memory_order_release);
+  const WaveQueue& queue = device.queue;
+  clock.sound_bytes.store(queue.data_bytes, std::memory_order_release);
+  clock.silence_since_sound.store(queue.silence_since_data, std::memory_order_release);
   clock.heard_at_callback.store(
-      HeardBytes(device.data_bytes, device.silence_since_data, device.device_buffer_bytes),
+      HeardBytes(queue.data_bytes, queue.silence_since_data, device.device_buffer_bytes),
       std::memory_order_release);
   clock.callback_counter.store(counter, std::memory_order_release);
   clock.sequence.fetch_add(1, std::memory_order_acq_rel);
@@ -130,32 +108,11 @@ void ResetClock(HWAVEOUT__& device) {
 
 void SDLCALL FeedDevice(void* user_data, Uint8* stream, int length) {
   HWAVEOUT__& device = *static_cast<HWAVEOUT__*>(user_data);
-  Uint32 left = static_cast<Uint32>(length);
-  while (left > 0 && device.queue_head != nullptr) {
-    WAVEHDR* head = device.queue_head;
-    Uint32 count = SDL_min(left, head->dwBufferLength - device.head_offset);
-    memcpy(stream, head->lpData + device.head_offset, count);
-    stream += count;
-    left -= count;
-    device.head_offset += count;
-    device.data_bytes += count;
-    if (count > 0) device.silence_since_data = 0;
-    if (device.head_offset < head->dwBufferLength) continue;
-    device.head_offset = 0;
-    // An empty buffer has nothing to repeat; looping it would spin here.
-    if ((head->dwFlags & WHDR_ENDLOOP) != 0 && device.loops_left > 1 &&
-        head->dwBufferLength > 0) {
-      --device.loops_left;
-      continue;
-    }
-    device.queue_head = head->lpNext;
-    if (device.queue_head == nullptr) device.queue_tail = nullptr;
-    MarkDone(head);
-    StartHead(device);
-  }
+  Uint32 filled = TakeWaveSound(device.queue, stream, static_cast<Uint32>(length));
+  Uint32 left = static_cast<Uint32>(length) - filled;
   if (left > 0) {
-    memset(stream, device.format.wBitsPerSample == 8 ? 0x80 : 0, left);
-    device.silence_since_data += left;
+    memset(stream + filled, device.format.wBitsPerSample == 8 ? 0x80 : 0, left);
+    device.queue.silence_since_data += left;
   }
   PublishClock(device, SDL_GetPerformanceCounter());
 }
@@ -196,24 +153,23 @@ bool FormatSupported(const WAVEFORMATEX* format) {
 
 }  // namespace
 
+const WAVEFORMATEX* LiveWaveFormat(HWAVEOUT handle) {
+  HWAVEOUT__* device = LiveDevice(handle);
+  return device != nullptr ? &device->format : nullptr;
+}
+
+uint64_t HeardWaveBytes(HWAVEOUT handle) { return HeardBytesNow(*LiveDevice(handle)); }
+
 MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, DWORD_PTR,
                      DWORD_PTR, DWORD flags) {
-  if (format == nullptr || handle == nullptr) return MMSYSERR_INVALPARAM;
-  if (device_id != WAVE_MAPPER && device_id != 0) return MMSYSERR_BADDEVICEID;
-  if (flags != CALLBACK_NULL) return MMSYSERR_INVALPARAM;  // completion is seen in dwFlags
+  MMRESULT checked = CheckWaveOpen(handle, device_id, format, flags);
+  if (checked != MMSYSERR_NOERROR) return checked;
   if (!FormatSupported(format)) return WAVERR_BADFORMAT;
-  HWAVEOUT__* device = nullptr;
-  for (HWAVEOUT__& record : wave_devices) {
-    if (!record.in_use) {
-      device = &record;
-      break;
-    }
-  }
+  HWAVEOUT__* device = FirstFreeRecord(wave_devices);
   if (device == nullptr) return MMSYSERR_ALLOCATED;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return MMSYSERR_NODRIVER;
   device->format = *format;
-  device->queue_head = device->queue_tail = nullptr;
-  device->data_bytes = device->silence_since_data = 0;
+  device->queue = WaveQueue{};
   device->started = false;
   device->clock.heard_origin.store(ORIGIN_NONE);
   ResetClock(*device);
@@ -236,52 +192,17 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, 
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveOutPrepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
-  if (LiveDevice(handle) == nullptr) return MMSYSERR_INVALHANDLE;
-  if (header == nullptr || header_size < sizeof(WAVEHDR) || header->lpData == nullptr) {
-    return MMSYSERR_INVALPARAM;
-  }
-  header->dwFlags |= WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
-}
-
-MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
-  if (LiveDevice(handle) == nullptr) return MMSYSERR_INVALHANDLE;
-  if (header == nullptr || header_size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-  if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
-  header->dwFlags &= ~static_cast<DWORD>(WHDR_PREPARED);
-  return MMSYSERR_NOERROR;
-}
-
 MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
+  MMRESULT accepted = AcceptWaveHeader(handle, header, header_size);
+  if (accepted != MMSYSERR_NOERROR) return accepted;
   HWAVEOUT__* device = LiveDevice(handle);
-  if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  if (header == nullptr || header_size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-  if ((header->dwFlags & WHDR_PREPARED) == 0) return WAVERR_UNPREPARED;
-  if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
-  header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(WHDR_DONE)) | WHDR_INQUEUE;
-  header->lpNext = nullptr;
   SDL_LockAudioDevice(device->device);
-  if (device->queue_tail != nullptr) {
-    device->queue_tail->lpNext = header;
-    device->queue_tail = header;
-  } else {
-    device->queue_head = device->queue_tail = header;
-    StartHead(*device);
-  }
+  AppendWaveHeader(device->queue, header);
   SDL_UnlockAudioDevice(device->device);
   if (!device->started) {
     SDL_PauseAudioDevice(device->device, 0);
     device->started = true;
   }
-  return MMSYSERR_NOERROR;
-}
-
-MMRESULT waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT time_size) {
-  HWAVEOUT__* device = LiveDevice(handle);
-  if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  if (time == nullptr || time_size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
-  ReportPosition(HeardBytesNow(*device), device->format, time);
   return MMSYSERR_NOERROR;
 }
 
@@ -295,13 +216,7 @@ MMRESULT waveOutReset(HWAVEOUT handle) {
   SDL_PauseAudioDevice(device->device, 1);
   SDL_LockAudioDevice(device->device);
   device->started = false;
-  for (WAVEHDR* header = device->queue_head; header != nullptr;) {
-    WAVEHDR* next = header->lpNext;
-    MarkDone(header);
-    header = next;
-  }
-  device->queue_head = device->queue_tail = nullptr;
-  device->data_bytes = device->silence_since_data = 0;
+  ClearWaveQueue(device->queue);
   ResetClock(*device);
   // The sound counts from 0 again: the origin of the sound before is void
   // until the probe reports on the new one.
@@ -313,7 +228,7 @@ MMRESULT waveOutReset(HWAVEOUT handle) {
 MMRESULT waveOutClose(HWAVEOUT handle) {
   HWAVEOUT__* device = LiveDevice(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  if (device->queue_head != nullptr) return WAVERR_STILLPLAYING;
+  if (device->queue.head != nullptr) return WAVERR_STILLPLAYING;
   StopPulseLatencyProbe(device->latency_probe);
   device->latency_probe = nullptr;
   CloseSdlDevice(*device);

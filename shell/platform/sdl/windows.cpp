@@ -7,6 +7,7 @@
 // only; depends on SDL2.
 #include <string.h>
 
+#include "shell/platform/common/record_table.h"
 #include "shell/platform/sdl/display_placement.h"
 #include "shell/platform/sdl/sdl_video.h"
 #include "shell/platform/core/window_frame.h"
@@ -81,12 +82,7 @@ bool HomeDisplayBounds(DesktopRect* bounds) {
   return true;
 }
 
-HWND__* LiveWindow(HWND window) {
-  for (HWND__& record : windows) {
-    if (&record == window && record.in_use) return &record;
-  }
-  return nullptr;
-}
+HWND__* LiveWindow(HWND window) { return LiveRecord(windows, window); }
 
 HWND__* WindowFromSdl(Uint32 sdl_window_id) {
   for (HWND__& record : windows) {
@@ -131,13 +127,7 @@ HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWOR
   WindowClassRecord* window_class = FindWindowClass(class_name);
   if (window_class == nullptr || parent != nullptr) return nullptr;  // no child windows here
   if (!EnsureVideo()) return nullptr;
-  HWND__* window = nullptr;
-  for (HWND__& record : windows) {
-    if (!record.in_use) {
-      window = &record;
-      break;
-    }
-  }
+  HWND__* window = FirstFreeRecord(windows);
   if (window == nullptr) return nullptr;
   *window = HWND__{};
   window->window_class = window_class;

@@ -9,6 +9,7 @@
 #include <emscripten/fiber.h>
 #include <stdlib.h>
 
+#include "shell/platform/common/record_table.h"
 #include "shell/platform/web/web_page.h"
 
 namespace {
@@ -74,13 +75,7 @@ void RunDueThreads() {
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stack_size, LPTHREAD_START_ROUTINE start,
                     LPVOID parameter, DWORD, LPDWORD thread_id) {
   if (start == nullptr) return nullptr;
-  ThreadRecord* record = nullptr;
-  for (ThreadRecord& candidate : fibers) {
-    if (!candidate.in_use) {
-      record = &candidate;
-      break;
-    }
-  }
+  ThreadRecord* record = FirstFreeRecord(fibers);
   if (record == nullptr) return nullptr;
   size_t c_stack_bytes = stack_size > FIBER_STACK_BYTES ? stack_size : FIBER_STACK_BYTES;
   record->c_stack = malloc(c_stack_bytes);

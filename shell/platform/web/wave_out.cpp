@@ -1,15 +1,17 @@
-// Wave-out over the page's Web Audio node: written headers queue up and the
-// node's callback pulls them out in order through WebAudioPull, a header that
-// begins and ends a loop being played dwLoops times from its start. The
-// position counts what has reached the listener: frames handed to the node
-// less the node buffer that still holds them. waveOutOpen makes the node,
-// which plays silence until the first write; the page must hold a running
-// audio context (started by the answer to the question), else the open fails
-// and the program runs silent. Main thread: the node's callback runs there
-// too, between the program's yields. Depends on web_page.js.
+// Wave-out over the page's Web Audio node: written headers queue up
+// (common/wave_queue.h) and the node's callback pulls them out in order
+// through WebAudioPull. The position counts what has reached the listener:
+// frames handed to the node less the node buffer that still holds them.
+// waveOutOpen makes the node, which plays silence until the first write; the
+// page must hold a running audio context (started by the answer to the
+// question), else the open fails and the program runs silent. Main thread:
+// the node's callback runs there too, between the program's yields. Depends
+// on web_page.js.
 #include <emscripten/emscripten.h>
 #include <string.h>
 
+#include "shell/platform/common/wave_position.h"
+#include "shell/platform/common/wave_queue.h"
 #include "shell/platform/web/web_page.h"
 
 namespace {
@@ -22,12 +24,7 @@ struct HWAVEOUT__ {
   bool in_use;
   WAVEFORMATEX format;
   bool started;  // playing since the first write after the open or the last reset
-  WAVEHDR* queue_head;
-  WAVEHDR* queue_tail;
-  DWORD head_offset;  // bytes of the head already handed over in this pass
-  DWORD loops_left;  // passes still to play of a looping head
-  uint64_t data_bytes;  // sound handed to the node
-  uint64_t silence_since_data;  // silence handed after the last sound
+  WaveQueue queue;
 };
 
 namespace {
@@ -38,20 +35,6 @@ int16_t pull_buffer[NODE_BUFFER_FRAMES * 2];
 
 HWAVEOUT__* LiveDevice(HWAVEOUT handle) {
   return handle == &wave_device && wave_device.in_use ? &wave_device : nullptr;
-}
-
-void StartHead(HWAVEOUT__& device) {
-  device.head_offset = 0;
-  WAVEHDR* head = device.queue_head;
-  if (head != nullptr && (head->dwFlags & WHDR_BEGINLOOP) != 0) {
-    device.loops_left = head->dwLoops == 0 ? 1 : head->dwLoops;
-  } else {
-    device.loops_left = 1;
-  }
-}
-
-void MarkDone(WAVEHDR* header) {
-  header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(WHDR_INQUEUE)) | WHDR_DONE;
 }
 
 uint32_t NodeBufferBytes(const HWAVEOUT__& device) {
@@ -75,38 +58,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WebAudioPull(int frames) {
   if (frames > NODE_BUFFER_FRAMES) frames = NODE_BUFFER_FRAMES;
   uint32_t left = static_cast<uint32_t>(frames) * device.format.nBlockAlign;
   uint8_t* stream = reinterpret_cast<uint8_t*>(pull_buffer);
-  while (device.in_use && device.started && left > 0 && device.queue_head != nullptr) {
-    WAVEHDR* head = device.queue_head;
-    uint32_t count = head->dwBufferLength - device.head_offset;
-    if (count > left) count = left;
-    memcpy(stream, head->lpData + device.head_offset, count);
-    stream += count;
-    left -= count;
-    device.head_offset += count;
-    device.data_bytes += count;
-    if (count > 0) device.silence_since_data = 0;
-    if (device.head_offset < head->dwBufferLength) continue;
-    device.head_offset = 0;
-    // An empty buffer has nothing to repeat; looping it would spin here.
-    if ((head->dwFlags & WHDR_ENDLOOP) != 0 && device.loops_left > 1 &&
-        head->dwBufferLength > 0) {
-      --device.loops_left;
-      continue;
-    }
-    device.queue_head = head->lpNext;
-    if (device.queue_head == nullptr) device.queue_tail = nullptr;
-    MarkDone(head);
-    StartHead(device);
-  }
-  memset(stream, 0, left);
-  if (device.started) device.silence_since_data += left;
+  uint32_t filled = 0;
+  if (device.in_use && device.started) filled = TakeWaveSound(device.queue, stream, left);
+  memset(stream + filled, 0, left - filled);
+  if (device.started) device.queue.silence_since_data += left - filled;
 }
 
 MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, DWORD_PTR,
                      DWORD_PTR, DWORD flags) {
-  if (format == nullptr || handle == nullptr) return MMSYSERR_INVALPARAM;
-  if (device_id != WAVE_MAPPER && device_id != 0) return MMSYSERR_BADDEVICEID;
-  if (flags != CALLBACK_NULL) return MMSYSERR_INVALPARAM;  // completion is seen in dwFlags
+  MMRESULT checked = CheckWaveOpen(handle, device_id, format, flags);
+  if (checked != MMSYSERR_NOERROR) return checked;
   if (!FormatSupported(format)) return WAVERR_BADFORMAT;
   if (wave_device.in_use) return MMSYSERR_ALLOCATED;
   wave_device = HWAVEOUT__{};
@@ -120,63 +81,24 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, 
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT waveOutPrepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
-  if (LiveDevice(handle) == nullptr) return MMSYSERR_INVALHANDLE;
-  if (header == nullptr || header_size < sizeof(WAVEHDR) || header->lpData == nullptr) {
-    return MMSYSERR_INVALPARAM;
-  }
-  header->dwFlags |= WHDR_PREPARED;
-  return MMSYSERR_NOERROR;
+const WAVEFORMATEX* LiveWaveFormat(HWAVEOUT handle) {
+  HWAVEOUT__* device = LiveDevice(handle);
+  return device != nullptr ? &device->format : nullptr;
 }
 
-MMRESULT waveOutUnprepareHeader(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
-  if (LiveDevice(handle) == nullptr) return MMSYSERR_INVALHANDLE;
-  if (header == nullptr || header_size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-  if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
-  header->dwFlags &= ~static_cast<DWORD>(WHDR_PREPARED);
-  return MMSYSERR_NOERROR;
+// Silence handed after the last sound pushes it out of the node's buffer.
+uint64_t HeardWaveBytes(HWAVEOUT handle) {
+  const HWAVEOUT__& device = *LiveDevice(handle);
+  return HeardBytes(device.queue.data_bytes, device.queue.silence_since_data,
+                    NodeBufferBytes(device));
 }
 
 MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
+  MMRESULT accepted = AcceptWaveHeader(handle, header, header_size);
+  if (accepted != MMSYSERR_NOERROR) return accepted;
   HWAVEOUT__* device = LiveDevice(handle);
-  if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  if (header == nullptr || header_size < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-  if ((header->dwFlags & WHDR_PREPARED) == 0) return WAVERR_UNPREPARED;
-  if ((header->dwFlags & WHDR_INQUEUE) != 0) return WAVERR_STILLPLAYING;
-  header->dwFlags = (header->dwFlags & ~static_cast<DWORD>(WHDR_DONE)) | WHDR_INQUEUE;
-  header->lpNext = nullptr;
-  if (device->queue_tail != nullptr) {
-    device->queue_tail->lpNext = header;
-    device->queue_tail = header;
-  } else {
-    device->queue_head = device->queue_tail = header;
-    StartHead(*device);
-  }
+  AppendWaveHeader(device->queue, header);
   device->started = true;
-  return MMSYSERR_NOERROR;
-}
-
-MMRESULT waveOutGetPosition(HWAVEOUT handle, LPMMTIME time, UINT time_size) {
-  HWAVEOUT__* device = LiveDevice(handle);
-  if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  if (time == nullptr || time_size < sizeof(MMTIME)) return MMSYSERR_INVALPARAM;
-  // Silence handed after the last sound pushes it out of the node's buffer.
-  uint32_t buffer_bytes = NodeBufferBytes(*device);
-  uint64_t held = buffer_bytes > device->silence_since_data ? buffer_bytes - device->silence_since_data : 0;
-  uint64_t heard = device->data_bytes > held ? device->data_bytes - held : 0;
-  uint64_t frames = heard / device->format.nBlockAlign;
-  switch (time->wType) {
-    case TIME_SAMPLES:
-      time->u.sample = static_cast<DWORD>(frames);
-      break;
-    case TIME_MS:
-      time->u.ms = static_cast<DWORD>(frames * 1000 / device->format.nSamplesPerSec);
-      break;
-    default:
-      time->wType = TIME_BYTES;
-      time->u.cb = static_cast<DWORD>(heard);  // wraps at 2^32 as the platform's does
-      break;
-  }
   return MMSYSERR_NOERROR;
 }
 
@@ -186,20 +108,14 @@ MMRESULT waveOutReset(HWAVEOUT handle) {
   // The node's callback runs on this thread, so it is not inside a pull now;
   // from here it plays silence until the next write.
   device->started = false;
-  for (WAVEHDR* header = device->queue_head; header != nullptr;) {
-    WAVEHDR* next = header->lpNext;
-    MarkDone(header);
-    header = next;
-  }
-  device->queue_head = device->queue_tail = nullptr;
-  device->data_bytes = device->silence_since_data = 0;
+  ClearWaveQueue(device->queue);
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT waveOutClose(HWAVEOUT handle) {
   HWAVEOUT__* device = LiveDevice(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  if (device->queue_head != nullptr) return WAVERR_STILLPLAYING;
+  if (device->queue.head != nullptr) return WAVERR_STILLPLAYING;
   web_audio_close();
   *device = HWAVEOUT__{};
   return MMSYSERR_NOERROR;

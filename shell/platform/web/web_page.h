@@ -4,23 +4,10 @@
 // player fiber. Main thread only: the page has no other.
 #pragma once
 
+#include "shell/platform/common/device_context.h"
+#include "shell/platform/common/message_queue.h"
+#include "shell/platform/common/window_classes.h"
 #include "shell/platform/platform.h"
-
-constexpr int MAX_WINDOW_CLASSES = 8;
-constexpr int CLASS_NAME_CAPACITY = 64;
-
-struct WindowClassRecord {
-  bool in_use;
-  char name[CLASS_NAME_CAPACITY];
-  WNDCLASSA description;  // lpszClassName points at `name`
-};
-
-// The class has its own DC, so one per window.
-struct HDC__ {
-  HWND__* window;
-  int pixel_format;  // 0 until SetPixelFormat
-  int depth_bits;  // of the chosen format
-};
 
 // The page shows one window at a time: its client area is the canvas.
 struct HWND__ {
@@ -33,16 +20,10 @@ struct HWND__ {
   HDC__ device_context;
 };
 
-WindowClassRecord* FindWindowClass(LPCSTR name);
-bool ClassHasWindows(const WindowClassRecord* window_class);
 // The live window, or null for a stale or foreign handle.
 HWND__* LiveWindow(HWND window);
-HWND__* WindowOfDc(HDC device_context);
 // The window that page events go to, or null when there is none.
 HWND PageWindow();
-// Queues a message for the window, as PostMessage would.
-void PostWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-void ForgetWindowMessages(HWND window);
 // Starts listening to the page's keys, visibility, full screen and unload.
 void EnsurePageEvents();
 // Set while the program holds the browser's full screen (ChangeDisplaySettingsA).

@@ -1,32 +1,16 @@
-// RegisterClassA, UnregisterClassA, LoadCursorA, CreateWindowExA,
-// DestroyWindow, ShowWindow, SetForegroundWindow and SetFocus over the page:
-// a window is the canvas of its client area (the frame that the styles ask
-// for is taken off, as the SDL backend does), and the page holds one at a
-// time, as the program makes them. Main thread only; depends on web_page.js.
-#include <string.h>
-#include <strings.h>
-
+// CreateWindowExA, DestroyWindow, ShowWindow, SetForegroundWindow and
+// SetFocus over the page: a window is the canvas of its client area (the
+// frame that the styles ask for is taken off, as the SDL backend does), and
+// the page holds one at a time, as the program makes them; its class comes
+// from the shared table (common/window_classes.h). Main thread only; depends on web_page.js.
 #include "shell/platform/core/window_frame.h"
 #include "shell/platform/web/web_page.h"
 
 namespace {
 
-WindowClassRecord window_classes[MAX_WINDOW_CLASSES] = {};
 HWND__ page_window = {};
 
-// The handle only has to be non-null and stable: the page draws its own arrow.
-int arrow_cursor = 0;
-
 }  // namespace
-
-WindowClassRecord* FindWindowClass(LPCSTR name) {
-  if (name == nullptr || IS_INTRESOURCE(name)) return nullptr;
-  for (WindowClassRecord& record : window_classes) {
-    // Class names compare without case, as on Windows.
-    if (record.in_use && strcasecmp(record.name, name) == 0) return &record;
-  }
-  return nullptr;
-}
 
 bool ClassHasWindows(const WindowClassRecord* window_class) {
   return page_window.in_use && page_window.window_class == window_class;
@@ -42,38 +26,6 @@ HWND__* WindowOfDc(HDC device_context) {
 }
 
 HWND PageWindow() { return page_window.in_use ? &page_window : nullptr; }
-
-ATOM RegisterClassA(const WNDCLASSA* window_class) {
-  if (window_class == nullptr || window_class->lpfnWndProc == nullptr) return 0;
-  LPCSTR name = window_class->lpszClassName;
-  if (name == nullptr || IS_INTRESOURCE(name) || strlen(name) >= CLASS_NAME_CAPACITY) return 0;
-  if (FindWindowClass(name) != nullptr) return 0;  // already registered
-  for (int i = 0; i < MAX_WINDOW_CLASSES; ++i) {
-    WindowClassRecord& record = window_classes[i];
-    if (record.in_use) continue;
-    record.in_use = true;
-    strcpy(record.name, name);
-    record.description = *window_class;
-    record.description.lpszClassName = record.name;
-    record.description.lpszMenuName = nullptr;  // menus are not drawn here
-    return static_cast<ATOM>(0xC000 + i);
-  }
-  return 0;
-}
-
-BOOL UnregisterClassA(LPCSTR class_name, HINSTANCE instance) {
-  WindowClassRecord* record = FindWindowClass(class_name);
-  if (record == nullptr || record->description.hInstance != instance) return FALSE;
-  // As on Windows, a class with a window still open stays registered.
-  if (ClassHasWindows(record)) return FALSE;
-  *record = WindowClassRecord{};
-  return TRUE;
-}
-
-HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
-  if (instance != nullptr || name != IDC_ARROW) return nullptr;
-  return reinterpret_cast<HCURSOR>(&arrow_cursor);
-}
 
 HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int,
                      int, int width, int height, HWND parent, HMENU, HINSTANCE, LPVOID) {

@@ -1,17 +1,15 @@
 // RegisterClassA, UnregisterClassA and LoadCursorA over a fixed table of
-// window classes. Main thread only; needs no SDL.
-#include <string.h>
+// window classes. Main thread only; needs nothing of SDL or the page.
+#include "shell/platform/common/window_classes.h"
 
-#include "shell/platform/sdl/sdl_video.h"
+#include <string.h>
+#include <strings.h>
 
 namespace {
 
 WindowClassRecord window_classes[MAX_WINDOW_CLASSES] = {};
 
-// Class names compare without case, as on Windows.
-bool SameName(const char* a, const char* b) { return SDL_strcasecmp(a, b) == 0; }
-
-// The one cursor this layer knows, SDL's default arrow; the handle only has
+// The one cursor the backends know, the default arrow; the handle only has
 // to be non-null and stable (icon records belong to the resource services).
 int arrow_cursor = 0;
 
@@ -20,7 +18,7 @@ int arrow_cursor = 0;
 WindowClassRecord* FindWindowClass(LPCSTR name) {
   if (name == nullptr || IS_INTRESOURCE(name)) return nullptr;
   for (WindowClassRecord& record : window_classes) {
-    if (record.in_use && SameName(record.name, name)) return &record;
+    if (record.in_use && strcasecmp(record.name, name) == 0) return &record;
   }
   return nullptr;
 }

@@ -1,5 +1,5 @@
 // The arithmetic of the wave-out play position: how much of the sound handed
-// to the SDL device has reached the listener, how that moves on between two
+// to the device has reached the listener, how that moves on between two
 // callbacks, and the 32-bit counts that waveOutGetPosition makes of it. Any
 // thread; no state.
 #pragma once

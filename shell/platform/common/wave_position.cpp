@@ -1,5 +1,5 @@
 // The wave-out position arithmetic of wave_position.h. Any thread; no state.
-#include "shell/platform/sdl/wave_position.h"
+#include "shell/platform/common/wave_position.h"
 
 uint64_t HeardBytes(uint64_t sound_bytes, uint64_t silence_since_sound,
                     uint32_t device_buffer_bytes) {
