@@ -28,7 +28,9 @@ if ! cmp -s "$here/package-lock.json" "$modules/package-lock.json" || [ ! -d "$m
   (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
-"$xm2wav" "$song" "$work_dir/render.wav" --seconds 30 >"$work_dir/xm2wav.log" 2>&1
+# Longer than the page can play in the test, however slow the machine: the
+# tapped sound past the render would count as not the song.
+"$xm2wav" "$song" "$work_dir/render.wav" --seconds 90 >"$work_dir/xm2wav.log" 2>&1
 rm -rf "$work_dir/capture" "$work_dir/capture_full" "$work_dir/shots"
 "$capture" --windowed --fps 4 --seconds 1 --frames-only --out "$work_dir/capture" >"$work_dir/capture.log" 2>&1
 "$capture" --size 800x600 --fps 4 --seconds 1 --frames-only --out "$work_dir/capture_full" >>"$work_dir/capture.log" 2>&1

@@ -110,7 +110,7 @@ if [ ! -f "$WINEPREFIX/.snowfield-ready" ]; then
 fi
 
 # The song as the intro plays it, rendered offline by the same code.
-"$xm2wav" "$song" "$work_dir/song.wav" --seconds 40 >"$work_dir/xm2wav.log" 2>&1 ||
+"$xm2wav" "$song" "$work_dir/song.wav" --seconds 90 >"$work_dir/xm2wav.log" 2>&1 ||
   die "xm2wav could not render $song: $(tail -1 "$work_dir/xm2wav.log")"
 
 now() { date +%s.%N; }
