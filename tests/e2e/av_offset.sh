@@ -22,11 +22,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=desktop.sh
 . "$here/desktop.sh"
 
-# Order 1 begins 10.5 s into the song. Order 0's flash is timed too but not
-# held to the bound: the playback queries report order 0, row 0 from the
-# moment playback starts, before its first sample can have been heard.
+# Order 1 begins 10.5 s into the song. Order 0's flash waits until the
+# device has played some of the music, so it is held to the bound too.
 SONG_SECONDS=13
-TRIGGERS=0:flash?,1:flash
+TRIGGERS=0:flash,1:flash
 
 for tool in Xvfb openbox xdotool xwininfo xprop ffmpeg pulseaudio parec pactl; do
   command -v "$tool" >/dev/null 2>&1 || { say "FAIL: $tool is not installed"; exit 1; }
