@@ -43,10 +43,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 [ "$(id -u)" -eq 0 ] || cannot "it needs root (mmdebstrap --mode=root, chroot, mounts)"
-if ! command -v mmdebstrap >/dev/null 2>&1; then
-  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -q \
-    --no-install-recommends mmdebstrap >>"$log" 2>&1 || cannot "mmdebstrap could not be installed"
-fi
+"$repo/scripts/install-deps.sh" root >>"$log" 2>&1 || cannot "mmdebstrap could not be installed"
 
 # The machine's own Debian sources for bookworm (its mirror, whatever it is),
 # and its apt settings for reaching them.

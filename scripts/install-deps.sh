@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing snowfield needs on Debian 12
 # (bookworm), and nothing that a new machine is assumed to have already.
-# Usage: scripts/install-deps.sh [run|web|test]
+# Usage: scripts/install-deps.sh [run|web|test|root]
 #   run:  build the intro and start it on a desktop
+#   root: make a fresh Debian 12 root for the tests (scripts/fresh-root-test.sh)
 #   web:  build the web page and serve it (scripts/serve-web.sh)
 #   test: everything the test suite drives as well (Xvfb, xdotool, Wine and
 #         the MinGW cross compiler, a sound server, a window manager, the
 #         peers of the benchmarks)
 set -euo pipefail
 mode=${1:-test}
-case $mode in run | web | test) ;; *) echo "usage: $0 [run|web|test]" >&2; exit 2 ;; esac
+case $mode in run | web | test | root) ;; *) echo "usage: $0 [run|web|test|root]" >&2; exit 2 ;; esac
 
 # Building and starting the intro. SDL's X11 message box, which asks the
 # start-up question, draws with the X core fonts (xfonts-base); the wave-out's
@@ -42,7 +43,11 @@ if ! command -v npm >/dev/null 2>&1; then web_packages+=(nodejs npm); fi
 serve_packages=(libosmesa6-dev emscripten)
 if ! command -v node >/dev/null 2>&1; then serve_packages+=(nodejs); fi
 
+# The host side of CI: the fresh root is made with mmdebstrap.
+root_packages=(mmdebstrap)
+
 packages=("${run_packages[@]}")
+if [ "$mode" = root ]; then packages=("${root_packages[@]}"); fi
 if [ "$mode" = web ]; then packages+=("${serve_packages[@]}"); fi
 if [ "$mode" = test ]; then
   packages+=("${unit_packages[@]}" "${desktop_packages[@]}" "${wine_packages[@]}" "${web_packages[@]}")
