@@ -13,15 +13,30 @@ echo "=== install: $(($(date +%s) - started)) s ==="
 
 jobs=$(nproc)
 status=0
+failed=()
 stage() {
   local name=$1 stage_started
   shift
   echo "=== $name ==="
   stage_started=$(date +%s)
-  if ! "$@"; then status=1; echo "=== $name FAILED ==="; fi
+  if ! "$@"; then status=1; failed+=("$name"); echo "=== $name FAILED ==="; fi
   echo "=== $name: $(($(date +%s) - stage_started)) s ==="
 }
+# The failed tests of a stage, by name, and the end of each one's output, so
+# that the last lines of a long log say what went wrong.
+failed_tests() {
+  local list="build/$1/Testing/Temporary/LastTestsFailed.log" log="build/$1/Testing/Temporary/LastTest.log"
+  [ -s "$list" ] || return 0
+  local name
+  while IFS=: read -r _ name; do
+    echo "--- $1: $name failed; the end of its output:"
+    awk -v n="$name" '$0 ~ "^[0-9]+/[0-9]+ Testing: " n "$" { on = 1; kept = ""; next }
+      on && /^"?[^ ]+" end time:|^Test (Passed|Failed)|^<end of output>/ { if (on) print kept; on = 0 }
+      on { kept = kept $0 "\n"; if (length(kept) > 6000) kept = substr(kept, length(kept) - 6000) }' "$log" | tail -n 40
+  done <"$list"
+}
 build_and_test() {
+  rm -f "build/$1/Testing/Temporary/LastTestsFailed.log"
   cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs" && ctest --preset "$1" --output-on-failure
 }
 # The Windows executable first: the debug stage's Wine test runs it.
@@ -30,4 +45,8 @@ for preset in debug release asan tsan fuzz web; do
   stage "$preset" build_and_test "$preset"
 done
 echo "=== all stages: $(($(date +%s) - started)) s ==="
+if [ $status -ne 0 ]; then
+  for name in "${failed[@]}"; do failed_tests "$name"; done
+  echo "=== FAILED stages: ${failed[*]} ==="
+fi
 exit $status
