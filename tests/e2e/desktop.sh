@@ -183,7 +183,19 @@ start_windowed() {
   say "$name: question after $(elapsed_since "$started") s: $box"
   answer_box "${box%% *}" "$answer" || { fail "$name: the question box took no $answer"; stop_app; return 1; }
   [ "$answer" = Escape ] || return 0
-  main=$(wait_window ' 800x500' 10) || { fail "$name: no 800 x 500 window after answering No"; stop_app; return 1; }
+  main=$(wait_window ' 800x500' 10) || {
+    fail "$name: no 800 x 500 window after answering No ($(describe_app))"
+    stop_app
+    return 1
+  }
+}
+
+# What a failure report says of the program: running or not, its windows
+# and the start of its output.
+describe_app() {
+  local state=ended
+  kill -0 "$app_pid" 2>/dev/null && state=running
+  echo "$state; its windows: $(titled_windows | tr '\n' ';'); it said: $(head -c 300 "$app_log" | tr '\n' ' ')"
 }
 
 # A key as a person presses it: down, held, up. The program's window has the
