@@ -508,10 +508,12 @@ shown_orders() {
 # block early (a block's entry holds the row at its end) and two frames late
 # (the first frame to read the new position starts within one frame and
 # reaches the screen at its end), with 30 ms for the steps of the position
-# (10 ms under Wine), of the capture (10 ms) and of the stamps. Order 0 has
-# one frame more: its look waits for the first frame after the device has
-# started, and the frame that started it also mixed the ring's first two
-# seconds.
+# (10 ms under Wine), of the capture (10 ms) and of the stamps. Order 0 is
+# the exception: its look waits for the device to have played anything, and
+# Wine counts 100 ms played at once while the sink starts on the first frame
+# within a few ms of waveOutWrite, so no lead lies between its sound and its
+# look. The frame that wrote the ring still has to reach the screen before
+# the next one shows the flash: one frame more.
 check_orders_against_heard() {
   local name=$1 lead_ms=$2 upto=$3 fps order shown heard frame gaps
   fps=$(shown_orders "$work_dir/$name-screen.txt" | awk '$1 == "fps" { print $2 }')
@@ -530,6 +532,7 @@ check_orders_against_heard() {
     if [ -z "$heard" ]; then fail "$name: order $order's first frame ($frame) was never heard"; continue; fi
     gaps=$(gap_seconds_before "$name" "$(heard_recorded_frame "$name" "$frame")")
     awk -v s="$shown" -v h="$heard" -v l="$lead_ms" -v g="$gaps" -v fps="${fps:-20}" -v o="$order" -v n="$name" 'BEGIN {
+      if (o == 0) l = 0
       d = (s - h) * 1000; r = d + l + g * 1000; late = (o == 0 ? 3000 : 2000) / (fps > 1 ? fps : 1) + 30
       printf "wine test: %s: order %d shown %+.1f ms from when it was heard; with the position lead %.1f ms and %.1f ms of silence put in: %+.1f ms (allowed -50 to %+.1f)\n", n, o, d, l, g * 1000, r, late
       exit !(r >= -50 && r <= late) }' || fail "$name: order $order's look is out of step with its sound"
