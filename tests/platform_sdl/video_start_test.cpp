@@ -21,6 +21,7 @@ TEST(VideoStart, WithoutADisplayFailsRatherThanRunUnseen) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(EnsureVideo());
   std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("no display to show the window on\n"), std::string::npos) << said;
   EXPECT_NE(said.find("video driver x11: "), std::string::npos) << said;
   EXPECT_EQ(said.find("offscreen"), std::string::npos) << said;
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);

@@ -9,6 +9,7 @@
 namespace {
 
 bool video_started = false;
+bool no_display = false;  // said once; the later calls fail quietly
 
 void StopVideo() {
   if (video_started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -23,10 +24,14 @@ bool ShowsNothing(const char* driver) {
          strcmp(driver, "evdev") == 0;
 }
 
-bool StartDriver(const char* driver) {
+// Each failed driver's reason is kept, and said only if none starts: on a
+// Wayland desktop with no X server, x11's failure is no news.
+bool StartDriver(const char* driver, char* reasons, size_t reasons_size) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-  fprintf(stderr, "video driver %s: %s\n", driver, SDL_GetError());
+  size_t used = strlen(reasons);
+  SDL_snprintf(reasons + used, reasons_size - used, "video driver %s: %s\n", driver,
+               SDL_GetError());
   return false;
 }
 
@@ -34,23 +39,32 @@ bool StartDriver(const char* driver) {
 
 bool EnsureVideo() {
   if (video_started) return true;
+  if (no_display) return false;
   // The program ends on WM_QUIT, not because its last window went away during
   // a full-screen toggle; and a window that loses focus stays as it is.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  // The environment, not the hint, which the loop below sets.
+  const char* asked = getenv("SDL_VIDEODRIVER");
   if (asked != nullptr && asked[0] != '\0') {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       fprintf(stderr, "video driver %s: %s\n", asked, SDL_GetError());
+      no_display = true;
       return false;
     }
   } else {
+    char reasons[1024] = "";
     bool started = false;
     for (int i = 0; i < SDL_GetNumVideoDrivers() && !started; ++i) {
       const char* driver = SDL_GetVideoDriver(i);
-      if (driver != nullptr && !ShowsNothing(driver)) started = StartDriver(driver);
+      if (driver == nullptr || ShowsNothing(driver)) continue;
+      started = StartDriver(driver, reasons, sizeof(reasons));
     }
-    if (!started) return false;
+    if (!started) {
+      fprintf(stderr, "no display to show the window on\n%s", reasons);
+      no_display = true;
+      return false;
+    }
   }
   SDL_StopTextInput();  // keys arrive as key events only
   video_started = true;
