@@ -109,6 +109,6 @@ started=$(date +%s)
 chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb LANG=C.UTF-8 \
   /bin/bash -c 'cd /src/snowfield && exec "$@"' command "$@"
 status=$?
-say "$* ended with status $status after $(($(date +%s) - started)) s"
+say "the command ended with status $status after $(($(date +%s) - started)) s"
 rm -f "$log"
 exit $status
