@@ -503,9 +503,11 @@ shown_orders() {
 
 # The runs with sound check every order's look against the heard song. The
 # visuals follow waveOutGetPosition, which under Wine runs ahead of the sink
-# by the lead the probe measured, and falls further ahead by every silence
-# Wine put in. So shown - heard + lead + that silence must lie between one
-# block early (a block's entry holds the row at its end) and two frames late
+# by the lead the probe measured. Silence Wine puts in does not add to it:
+# the position counts what Wine has handed to the server, and stalls with it
+# (the refill probe under load: four silences of 5 ms, the lead 69 to 94 ms
+# throughout, no step after any of them). So shown - heard + lead must lie
+# between one block early (a block's entry holds the row at its end) and two frames late
 # (the first frame to read the new position starts within one frame and
 # reaches the screen at its end), with 30 ms for the steps of the position
 # (10 ms under Wine), of the capture (10 ms) and of the stamps. Order 0 is
@@ -533,8 +535,8 @@ check_orders_against_heard() {
     gaps=$(gap_seconds_before "$name" "$(heard_recorded_frame "$name" "$frame")")
     awk -v s="$shown" -v h="$heard" -v l="$lead_ms" -v g="$gaps" -v fps="${fps:-20}" -v o="$order" -v n="$name" 'BEGIN {
       if (o == 0) l = 0
-      d = (s - h) * 1000; r = d + l + g * 1000; late = (o == 0 ? 3000 : 2000) / (fps > 1 ? fps : 1) + 30
-      printf "wine test: %s: order %d shown %+.1f ms from when it was heard; with the position lead %.1f ms and %.1f ms of silence put in: %+.1f ms (allowed -50 to %+.1f)\n", n, o, d, l, g * 1000, r, late
+      d = (s - h) * 1000; r = d + l; late = (o == 0 ? 3000 : 2000) / (fps > 1 ? fps : 1) + 30
+      printf "wine test: %s: order %d shown %+.1f ms from when it was heard; with the position lead %.1f ms: %+.1f ms (allowed -50 to %+.1f; %.1f ms of silence put in before it)\n", n, o, d, l, r, late, g * 1000
       exit !(r >= -50 && r <= late) }' || fail "$name: order $order's look is out of step with its sound"
   done
 }
