@@ -30,9 +30,9 @@ failed_tests() {
   local name
   while IFS=: read -r _ name; do
     echo "--- $1: $name failed; the end of its output:"
-    awk -v n="$name" '$0 ~ "^[0-9]+/[0-9]+ Testing: " n "$" { on = 1; kept = ""; next }
-      on && /^"?[^ ]+" end time:|^Test (Passed|Failed)|^<end of output>/ { if (on) print kept; on = 0 }
-      on { kept = kept $0 "\n"; if (length(kept) > 6000) kept = substr(kept, length(kept) - 6000) }' "$log" | tail -n 40
+    # Names are matched whole, not as patterns: parameterised ones hold "()".
+    awk -v n="$name" '/^[0-9]+\/[0-9]+ Testing: / { on = substr($0, index($0, ": ") + 2) == n; next }
+      /^<end of output>/ { on = 0 } on' "$log" | tail -n 40
   done <"$list"
 }
 build_and_test() {

@@ -44,27 +44,23 @@ bool EnsureVideo() {
   // a full-screen toggle; and a window that loses focus stays as it is.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  // The environment, not the hint, which the loop below sets.
+  // The environment, not the hint, which StartDriver sets.
   const char* asked = getenv("SDL_VIDEODRIVER");
+  char reasons[1024] = "";
+  bool started = false;
   if (asked != nullptr && asked[0] != '\0') {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      fprintf(stderr, "video driver %s: %s\n", asked, SDL_GetError());
-      no_display = true;
-      return false;
-    }
+    started = StartDriver(asked, reasons, sizeof(reasons));
   } else {
-    char reasons[1024] = "";
-    bool started = false;
     for (int i = 0; i < SDL_GetNumVideoDrivers() && !started; ++i) {
       const char* driver = SDL_GetVideoDriver(i);
       if (driver == nullptr || ShowsNothing(driver)) continue;
       started = StartDriver(driver, reasons, sizeof(reasons));
     }
-    if (!started) {
-      fprintf(stderr, "no display to show the window on\n%s", reasons);
-      no_display = true;
-      return false;
-    }
+  }
+  if (!started) {
+    fprintf(stderr, "no display to show the window on\n%s", reasons);
+    no_display = true;
+    return false;
   }
   SDL_StopTextInput();  // keys arrive as key events only
   video_started = true;
