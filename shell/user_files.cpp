@@ -13,7 +13,6 @@
 #include "replayer/xm_diagnosis.h"
 #include "replayer/xm_loader.h"
 #include "shell/allocation.h"
-#include "shell/app_main.h"
 #include "shell/memory_stream.h"
 #include "shell/pack_payload.h"
 #include "shell/platform/platform.h"
@@ -242,7 +241,7 @@ bool TakeUserSongChange() {
 
 void SetIntroRunning(bool running) { user_files.intro_running = running; }
 
-const char* CurrentTitle() { return user_files.has_title ? user_files.title : WINDOW_TITLE; }
+const char* UserTitle() { return user_files.has_title ? user_files.title : nullptr; }
 
 void OfferProgramPayload(const char* program_path) {
   size_t size = 0;

@@ -38,8 +38,8 @@ bool TakeUserSongChange();
 // Called once the intro has loaded its song and runs its loop.
 void SetIntroRunning(bool running);
 
-// The window title a pack set (--title), or the built-in one. Main thread.
-const char* CurrentTitle();
+// The window title a pack set (--title), or null for the built-in one. Main thread.
+const char* UserTitle();
 
 // Reads the program's own file and offers the pack appended to it, if any: a
 // damaged or truncated one is refused with a message. `program_path` names the
