@@ -9,21 +9,30 @@ namespace {
 
 constexpr uint8_t PACK_MAGIC[8] = {'S', 'N', 'O', 'W', 'P', 'A', 'C', 'K'};
 
-struct Crc32Table {
-  uint32_t entries[256];
+// Eight tables, so that eight bytes are folded in per step (slicing by 8):
+// a pack of a few megabytes is checked in a millisecond or two before the
+// start-up question, against about ten bytewise.
+struct Crc32Tables {
+  uint32_t entries[8][256];
 };
 
-constexpr Crc32Table MakeCrc32Table() {
-  Crc32Table table = {};
+constexpr Crc32Tables MakeCrc32Tables() {
+  Crc32Tables tables = {};
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t value = i;
     for (int bit = 0; bit < 8; ++bit) value = (value & 1u) != 0 ? 0xedb88320u ^ (value >> 1) : value >> 1;
-    table.entries[i] = value;
+    tables.entries[0][i] = value;
   }
-  return table;
+  for (uint32_t i = 0; i < 256; ++i) {
+    for (int k = 1; k < 8; ++k) {
+      const uint32_t previous = tables.entries[k - 1][i];
+      tables.entries[k][i] = (previous >> 8) ^ tables.entries[0][previous & 0xffu];
+    }
+  }
+  return tables;
 }
 
-constexpr Crc32Table CRC32_TABLE = MakeCrc32Table();
+constexpr Crc32Tables CRC32_TABLES = MakeCrc32Tables();
 
 uint32_t U16At(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
 uint32_t U32At(const uint8_t* p) { return U16At(p) | (U16At(p + 2) << 16); }
@@ -170,8 +179,16 @@ const char* PackStatusText(PackStatus status) {
 }
 
 uint32_t PackCrc32(const uint8_t* bytes, size_t size) {
+  const auto& t = CRC32_TABLES.entries;
   uint32_t crc = 0xffffffffu;
-  for (size_t i = 0; i < size; ++i) crc = CRC32_TABLE.entries[(crc ^ bytes[i]) & 0xffu] ^ (crc >> 8);
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const uint32_t low = crc ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) |
+                                (static_cast<uint32_t>(bytes[i + 3]) << 24));
+    crc = t[7][low & 0xffu] ^ t[6][(low >> 8) & 0xffu] ^ t[5][(low >> 16) & 0xffu] ^ t[4][low >> 24] ^
+          t[3][bytes[i + 4]] ^ t[2][bytes[i + 5]] ^ t[1][bytes[i + 6]] ^ t[0][bytes[i + 7]];
+  }
+  for (; i < size; ++i) crc = t[0][(crc ^ bytes[i]) & 0xffu] ^ (crc >> 8);
   return crc ^ 0xffffffffu;
 }
 

@@ -32,6 +32,12 @@ struct UserFiles {
   const uint8_t* song_bytes;  // the copy being loaded, only during the check
   size_t song_size;
   Module* song;  // checked, not yet taken
+  // The song of the pack appended to the program, checked when the intro
+  // loads its song, after the question: its loading does not delay the
+  // question (a copy in AllocZeroed's memory, or null).
+  uint8_t* deferred_song;
+  size_t deferred_size;
+  char deferred_name[160];
   char pending_note[SONG_NOTE_CAPACITY];  // the song's overlay line, shown once it plays
   bool song_change;  // accepted while the intro runs
   bool intro_running;
@@ -69,6 +75,25 @@ void* UserStreamOpen(const char* name) {
   return stream;
 }
 
+void DropDeferredSong() {
+  if (user_files.deferred_song != nullptr) FreeBlock(user_files.deferred_song);
+  user_files.deferred_song = nullptr;
+  user_files.deferred_size = 0;
+}
+
+bool DeferSong(const uint8_t* bytes, size_t size, const char* file_name) {
+  DropDeferredSong();
+  user_files.deferred_song = static_cast<uint8_t*>(AllocZeroed(size));
+  if (user_files.deferred_song == nullptr) {
+    Refuse(file_name, "cannot be kept (out of memory)", "plays its own song");
+    return false;
+  }
+  if (size > 0) memcpy(user_files.deferred_song, bytes, size);
+  user_files.deferred_size = size;
+  snprintf(user_files.deferred_name, sizeof user_files.deferred_name, "%s", file_name);
+  return true;
+}
+
 bool OfferSong(const uint8_t* bytes, size_t size, const char* file_name) {
   RegisterSongStreams();
   user_files.song_bytes = bytes;
@@ -88,6 +113,7 @@ bool OfferSong(const uint8_t* bytes, size_t size, const char* file_name) {
   FormatUnperformedLine(summary, user_files.pending_note, sizeof user_files.pending_note);
   if (user_files.song != nullptr) FreeModule(user_files.song);  // never the playing one
   user_files.song = module;
+  DropDeferredSong();  // a song offered later goes before the pack's
   user_files.song_change = user_files.intro_running;
   return true;
 }
@@ -124,7 +150,8 @@ bool OfferTitle(const uint8_t* bytes, size_t size, const char* file_name) {
 constexpr char PACK_FALLBACK[] = "plays its own song and texts";
 
 // Each file of a whole pack on its own: one refused leaves the others taken.
-bool OfferPackContents(const PackContents& contents, const char* file_name) {
+// With defer_song the song is kept to be checked when the intro loads it.
+bool OfferPackContents(const PackContents& contents, const char* file_name, bool defer_song) {
   bool all = true;
   for (int i = 0; i < contents.entry_count; ++i) {
     const PackEntry& entry = contents.entries[i];
@@ -133,7 +160,7 @@ bool OfferPackContents(const PackContents& contents, const char* file_name) {
     snprintf(name, sizeof name, "%s (its %s)", file_name, ENTRY_NAMES[entry.kind]);
     bool taken = false;
     if (entry.kind == PACK_SONG) {
-      taken = OfferSong(entry.bytes, entry.size, name);
+      taken = defer_song ? DeferSong(entry.bytes, entry.size, name) : OfferSong(entry.bytes, entry.size, name);
     } else if (entry.kind == PACK_BOOT_TEXT) {
       taken = OfferText(TEXT_BOOT, entry.bytes, entry.size, name);
     } else if (entry.kind == PACK_END_TEXT) {
@@ -153,7 +180,7 @@ bool OfferPack(const uint8_t* bytes, size_t size, const char* file_name) {
     Refuse(file_name, PackStatusText(status), PACK_FALLBACK);
     return false;
   }
-  return OfferPackContents(contents, file_name);
+  return OfferPackContents(contents, file_name, false);
 }
 
 // The whole file in a block of AllocZeroed, or null with the reason.
@@ -227,6 +254,16 @@ void RegisterSongStreams() {
 }
 
 Module* TakeUserSong() {
+  if (user_files.deferred_song != nullptr) {
+    uint8_t* bytes = user_files.deferred_song;
+    const size_t size = user_files.deferred_size;
+    char name[sizeof user_files.deferred_name];
+    memcpy(name, user_files.deferred_name, sizeof name);
+    user_files.deferred_song = nullptr;
+    user_files.deferred_size = 0;
+    OfferSong(bytes, size, name);
+    FreeBlock(bytes);
+  }
   Module* song = user_files.song;
   user_files.song = nullptr;
   if (song != nullptr) memcpy(song_note, user_files.pending_note, sizeof song_note);
@@ -256,7 +293,7 @@ void OfferProgramPayload(const char* program_path) {
     char name[NAME_CAPACITY];
     snprintf(name, sizeof name, "%s (the pack appended to it)", program_path);
     if (status == PACK_OK) {
-      OfferPackContents(contents, name);
+      OfferPackContents(contents, name, true);
     } else {
       Refuse(name, PackStatusText(status), PACK_FALLBACK);
     }
@@ -266,6 +303,7 @@ void OfferProgramPayload(const char* program_path) {
 
 void ForgetUserFiles() {
   if (user_files.song != nullptr) FreeModule(user_files.song);
+  DropDeferredSong();
   const bool running = user_files.intro_running;
   memset(&user_files, 0, sizeof user_files);
   user_files.intro_running = running;

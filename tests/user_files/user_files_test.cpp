@@ -231,7 +231,22 @@ TEST_F(UserFilesTest, ThePackAppendedToTheProgramIsFoundAndACutOneRefused) {
   ASSERT_NE(song, nullptr);
   FreeModule(song);
 
+  // The pack's song is checked when the intro loads it, after the question.
   ForgetUserFiles();
+  packed = program;
+  const std::vector<uint8_t> bad_song = Pack({Entry(PACK_SONG, Bytes("not a song")), Entry(PACK_TITLE, title)});
+  packed.insert(packed.end(), bad_song.begin(), bad_song.end());
+  WriteFile(path, packed);
+  OfferProgramPayload(path.c_str());
+  EXPECT_TRUE(fake_window.message_boxes.empty());
+  EXPECT_STREQ(UserTitle(), "Packed");
+  EXPECT_EQ(TakeUserSong(), nullptr);
+  ExpectOneRefusal("user_files_test_packed (the pack appended to it) (its song): not an XM file.",
+                   "plays its own song");
+
+  ForgetUserFiles();
+  packed = program;
+  packed.insert(packed.end(), pack.begin(), pack.end());
   packed.resize(packed.size() - 100);
   WriteFile(path, packed);
   OfferProgramPayload(path.c_str());
