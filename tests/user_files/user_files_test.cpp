@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/offline_render.h"
+#include "audio/output_stream.h"
 #include "shell/pack_payload.h"
 #include "shell/user_files.h"
 #include "tests/real_files/real_file_cases.h"
@@ -196,6 +197,25 @@ TEST_F(UserFilesTest, RefusedTextLeavesTheBuiltInOne) {
   EXPECT_EQ(user_boot_text, nullptr);
   EXPECT_TRUE(Offer(USER_END_TEXT, Bytes("bye\n"), "end.txt"));
   EXPECT_STREQ(user_end_text, "\rbye");
+}
+
+// A song checked while another plays, refused or not, leaves the playing one
+// playing: the loader frees a refused song, and freeing a song once stopped
+// whatever played.
+TEST_F(UserFilesTest, CheckingASongLeavesThePlayingOnePlaying) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_TRUE(Offer(USER_SONG, WriteXm(PlainSong()), "first.xm"));
+  Module* playing = TakeUserSong();
+  ASSERT_NE(playing, nullptr);
+  ASSERT_TRUE(StartPlayback(playing));
+  EXPECT_FALSE(Offer(USER_SONG, Bytes("junk"), "junk.xm"));
+  EXPECT_EQ(playing_module, playing);
+  EXPECT_TRUE(Offer(USER_SONG, WriteXm(PlainSong()), "second.xm"));
+  ForgetUserFiles();  // frees the second, never played
+  EXPECT_EQ(playing_module, playing);
+  EXPECT_EQ(stop_requested.load(), 0);
+  FreeModule(playing);
+  EXPECT_EQ(playing_module, nullptr);
 }
 
 std::string TempPath(const char* name) {
