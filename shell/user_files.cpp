@@ -35,7 +35,8 @@ struct UserFiles {
   // The song of the pack appended to the program, checked when the intro
   // loads its song, after the question: its loading does not delay the
   // question (a copy in AllocZeroed's memory, or null).
-  uint8_t* deferred_song;
+  uint8_t* deferred_block;  // owns the bytes: the program file as it was read
+  const uint8_t* deferred_song;  // within deferred_block
   size_t deferred_size;
   char deferred_name[160];
   char pending_note[SONG_NOTE_CAPACITY];  // the song's overlay line, shown once it plays
@@ -76,19 +77,22 @@ void* UserStreamOpen(const char* name) {
 }
 
 void DropDeferredSong() {
-  if (user_files.deferred_song != nullptr) FreeBlock(user_files.deferred_song);
+  if (user_files.deferred_block != nullptr) FreeBlock(user_files.deferred_block);
+  user_files.deferred_block = nullptr;
   user_files.deferred_song = nullptr;
   user_files.deferred_size = 0;
 }
 
+// The block the program file was read into, handed to DeferSong with its pack.
+uint8_t* program_file_block = nullptr;
+
+// Keeps the song's bytes where they are, in the program file's block, which
+// it takes over: no copy of a large song before the question.
 bool DeferSong(const uint8_t* bytes, size_t size, const char* file_name) {
   DropDeferredSong();
-  user_files.deferred_song = static_cast<uint8_t*>(AllocZeroed(size));
-  if (user_files.deferred_song == nullptr) {
-    Refuse(file_name, "cannot be kept (out of memory)", "plays its own song");
-    return false;
-  }
-  if (size > 0) memcpy(user_files.deferred_song, bytes, size);
+  user_files.deferred_block = program_file_block;
+  program_file_block = nullptr;
+  user_files.deferred_song = bytes;
   user_files.deferred_size = size;
   snprintf(user_files.deferred_name, sizeof user_files.deferred_name, "%s", file_name);
   return true;
@@ -255,14 +259,16 @@ void RegisterSongStreams() {
 
 Module* TakeUserSong() {
   if (user_files.deferred_song != nullptr) {
-    uint8_t* bytes = user_files.deferred_song;
+    uint8_t* block = user_files.deferred_block;
+    const uint8_t* bytes = user_files.deferred_song;
     const size_t size = user_files.deferred_size;
     char name[sizeof user_files.deferred_name];
     memcpy(name, user_files.deferred_name, sizeof name);
+    user_files.deferred_block = nullptr;
     user_files.deferred_song = nullptr;
     user_files.deferred_size = 0;
     OfferSong(bytes, size, name);
-    FreeBlock(bytes);
+    FreeBlock(block);
   }
   Module* song = user_files.song;
   user_files.song = nullptr;
@@ -285,6 +291,7 @@ void OfferProgramPayload(const char* program_path) {
   const char* reason = nullptr;
   uint8_t* file = ReadWholeFile(program_path, &size, &reason);
   if (file == nullptr) return;  // a program that cannot read itself runs as built
+  program_file_block = file;
   PackContents contents;
   const PackStatus status = FindProgramPayload(file, size, &contents);
   // A file of no format this build knows (a test's runner) has nothing to find.
@@ -298,7 +305,9 @@ void OfferProgramPayload(const char* program_path) {
       Refuse(name, PackStatusText(status), PACK_FALLBACK);
     }
   }
-  FreeBlock(file);
+  // Freed here unless the pack's song now keeps it.
+  if (program_file_block != nullptr) FreeBlock(program_file_block);
+  program_file_block = nullptr;
 }
 
 void ForgetUserFiles() {
