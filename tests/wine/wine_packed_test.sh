@@ -5,7 +5,10 @@
 # pack's song heard block by block against xm2wav's render of it, and the end
 # look (red ground) on screen when the song's last order is heard. The
 # looks of the other orders are reported, not judged: Wine's position runs
-# ahead of its sink by a lead of its own (docs/wine-sound.md).
+# ahead of its sink by a lead of its own (docs/wine-sound.md). Then the
+# released snowfield.exe given the song as Explorer gives a dropped file, its
+# quoted path with spaces on the command line: the song heard against the
+# render from its start.
 # Usage: wine_packed_test.sh SOURCE_DIR WINDOWS_BUILD_DIR WORK_DIR PCM_BLOCKS XM2WAV SNOWFIELD_PACK MAKE_USER_SONG
 # Exit 0 = passed, 1 = failed (a missing tool fails too).
 set -u
@@ -56,7 +59,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for tool in wine wineboot wineserver Xvfb xdotool xwininfo xprop xwd convert cmake ffmpeg openbox \
+for tool in wine wineboot wineserver winepath Xvfb xdotool xwininfo xprop xwd convert cmake ffmpeg openbox \
   pulseaudio pactl parec; do
   command -v "$tool" >/dev/null 2>&1 || die "$tool is not installed (scripts/install-deps.sh test)"
 done
@@ -209,6 +212,47 @@ for i in "${!order_frames[@]}"; do
       (i == 4 ? sprintf(" (allowed -%d to +%d)", e, l) : "")
     exit !(i != 4 || (d >= -e && d <= l)) }' || fail "the end look is out of step with the last order's sound"
 done
+
+# --- The released program with a dropped file's command line ---------------
+dropped_dir="$work_dir/My Music"
+mkdir -p "$dropped_dir"
+cp "$song" "$dropped_dir/user song.xm"
+dropped_path=$(winepath -w "$dropped_dir/user song.xm" 2>/dev/null)
+[ -n "$dropped_path" ] || die "winepath gave no Windows path for $dropped_dir"
+STAMP_COMMAND="$pcm_blocks stamp $work_dir/dropped.raw $work_dir/dropped.stamps" pulse_record "$work_dir/dropped.raw" ||
+  die "cannot record the sink"
+# wine passes each argument on, quoted when it has spaces, as Explorer quotes
+# a dropped file's path: the program splits its command line itself.
+wine "$released_exe" "$dropped_path" >"$work_dir/wine-dropped.log" 2>&1 &
+wine_pid=$!
+box=
+title="Mandrel 2718 - snowfield cracktro"
+for _ in $(seq 300); do
+  box=$(titled_windows "$title" | awk '$2 < 640 && $3 < 400' | head -1)
+  [ -n "$box" ] && break
+  kill -0 "$wine_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$box" ]; then
+  fail "dropped: no question ($(titled_windows ERROR | head -1); $(head -c 200 "$work_dir/wine-dropped.log"))"
+else
+  sleep 0.3
+  xdotool key Escape
+  sleep 8  # the music from 3 s on
+  xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
+  for _ in $(seq 100); do kill -0 "$wine_pid" 2>/dev/null || break; sleep 0.1; done
+fi
+kill -0 "$wine_pid" 2>/dev/null && { kill -KILL "$wine_pid" 2>/dev/null; fail "dropped: the program did not end on Escape"; }
+wait "$wine_pid" 2>/dev/null
+wine_pid=
+pulse_stop_recording
+"$pcm_blocks" compare "$work_dir/dropped.raw" "$work_dir/render.wav" --stamps "$work_dir/dropped.stamps" \
+  >"$work_dir/dropped-compare.txt" 2>&1 || fail "dropped: pcm_blocks could not compare"
+summary=$(grep '^summary' "$work_dir/dropped-compare.txt")
+say "dropped \"$dropped_path\": sound: $summary"
+[ "$(value blocks)" -ge 200 ] 2>/dev/null || fail "dropped: less than 4 s of the dropped song was heard"
+{ [ "$(value stale)" = 0 ] && [ "$(value realignments)" = 0 ] && [ "$(value foreign)" = 0 ]; } ||
+  fail "dropped: the sound is not the dropped song's render in order"
 
 if [ "$failures" -eq 0 ]; then say "passed"; exit 0; fi
 say "$failures check(s) failed; logs in $work_dir"
