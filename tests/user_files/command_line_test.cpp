@@ -8,9 +8,9 @@
 
 #include "shell/command_line.h"
 #include "shell/user_files.h"
-#include "tests/shell/shell_fixture.h"
-#include "tools/xm_writer/xm_writer.h"
 #include "tests/real_files/real_file_cases.h"
+#include "tests/user_files/user_files_fixture.h"
+#include "tools/xm_writer/xm_writer.h"
 
 namespace {
 
@@ -45,17 +45,7 @@ TEST(CommandLine, SplitsAsTheWindowsRunTimeDoes) {
   EXPECT_EQ(Split(many.c_str()).size(), static_cast<size_t>(COMMAND_LINE_MAX_ARGUMENTS - 1));
 }
 
-class CommandLineFiles : public ShellTest {
- protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    ForgetUserFiles();
-  }
-  void TearDown() override {
-    ForgetUserFiles();
-    ShellTest::TearDown();
-  }
-};
+using CommandLineFiles = UserFilesTest;
 
 TEST_F(CommandLineFiles, OffersEachFileAndRefusesWhatItDoesNotKnow) {
   const std::string folder = (std::filesystem::temp_directory_path() / "command line test").string();

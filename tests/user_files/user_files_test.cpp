@@ -16,22 +16,10 @@
 #include "shell/pack_payload.h"
 #include "shell/user_files.h"
 #include "tests/real_files/real_file_cases.h"
-#include "tests/shell/shell_fixture.h"
 #include "tests/support/song_bytes/song_bytes.h"
+#include "tests/user_files/user_files_fixture.h"
 
 namespace {
-
-class UserFilesTest : public ShellTest {
- protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    ForgetUserFiles();
-  }
-  void TearDown() override {
-    ForgetUserFiles();
-    ShellTest::TearDown();
-  }
-};
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 

@@ -37,8 +37,9 @@ FPS_FLOOR=20
 . "$here/../support/pulse_server.sh"
 # shellcheck source=../e2e/desktop.sh
 . "$e2e_dir/desktop.sh"
+# shellcheck source=screen_looks.sh
+. "$here/screen_looks.sh"
 built_in_title=$title
-capture_pid=
 
 for tool in Xvfb openbox xdotool xwininfo xprop xwd convert ffmpeg pulseaudio parec pactl; do
   command -v "$tool" >/dev/null 2>&1 || { say "FAIL: $tool is not installed"; exit 1; }
@@ -68,39 +69,12 @@ say "orders begin at song frames ${order_frames[*]} (orders ${order_numbers[*]})
 "$xm2wav" "$built_in_song" "$work_dir/built-in.wav" --seconds 40 >"$work_dir/xm2wav-built-in.log" 2>&1 ||
   { say "FAIL: xm2wav could not render $built_in_song"; exit 1; }
 
-# The centre of the window, 64 x 64, as mean Y, U and V a hundred times a
-# second, each with its wall-clock time.
-start_capture() {
-  local line=$1 file=$2 size x y
-  size=${line#* }
+# The centre of the window LINE ("ID WxH+X+Y") into FILE.
+capture_centre() {
+  local size=${1#* } x y
   x=${size#*+}; y=${x#*+}; x=${x%%+*}
   size=${size%%+*}
-  x=$((x + ${size%x*} / 2 - 32))
-  y=$((y + ${size#*x} / 2 - 32))
-  ffmpeg -nostdin -hide_banner -loglevel error -copyts -f x11grab -framerate 100 -video_size 64x64 \
-    -i "$DISPLAY+$x,$y" -frames:v 3000 -vf "signalstats,metadata=print:file=$file.meta" -f null - >"$file.log" 2>&1 &
-  capture_pid=$!
-}
-
-stop_capture() {
-  local file=$1
-  [ -n "$capture_pid" ] && { kill -INT "$capture_pid" 2>/dev/null; wait "$capture_pid" 2>/dev/null; }
-  capture_pid=
-  awk 'function out() { if (t != "") printf "%.6f %s %s %s\n", t / 1e6, y, u, v }
-    /^frame:/ { out(); split($0, a, "pts:"); split(a[2], b, " "); t = b[1] }
-    /YAVG=/ { split($0, a, "="); y = a[2] } /UAVG=/ { split($0, a, "="); u = a[2] }
-    /VAVG=/ { split($0, a, "="); v = a[2] } END { out() }' "$file.meta" >"$file"
-}
-
-# Look events in a capture: "flash TIME" where the centre turns white, "red
-# TIME" where it turns red (the end look's ground); and "fps N", how often
-# the picture changed.
-look_events() {
-  awk 'NR > 1 && $2 != last_y { changes++ } { last_y = $2; if (NR == 1) first = $1; end = $1 }
-    { white = $2 > 200; red = $4 > $3 + 20 }
-    white && !was_white { print "flash", $1 } { was_white = white }
-    red && !was_red { print "red", $1 } { was_red = red }
-    END { if (end > first) printf "fps %.1f\n", changes / (end - first) }' "$1"
+  start_capture $((x + ${size%x*} / 2 - 32)) $((y + ${size#*x} / 2 - 32)) "$2"
 }
 
 value() { echo "$summary" | sed -nE "s/.* $1=([0-9-]+).*/\\1/p"; }
@@ -172,7 +146,7 @@ run_user_song() {
   start_windowed "$name" "SDL_AUDIODRIVER=pulseaudio" || { pulse_stop_recording; return 1; }
   local window=${main%% *} started
   started=$(now)
-  start_capture "$main" "$work_dir/$name-screen.txt"
+  capture_centre "$main" "$work_dir/$name-screen.txt"
   sleep 0.5
   shot "$window" "$work_dir/$name-boot.png"
   # The end look comes with the last order, 7.7 s into the music (which starts

@@ -35,10 +35,11 @@ failures=0
 xvfb_pid=
 wm_pid=
 wine_pid=
-capture_pid=
 
 # shellcheck source=../support/pulse_server.sh
 . "$source_dir/tests/support/pulse_server.sh"
+# shellcheck source=../user_song/screen_looks.sh
+. "$source_dir/tests/user_song/screen_looks.sh"
 
 say() { echo "wine packed: $*"; }
 fail() { say "FAIL: $*"; failures=$((failures + 1)); }
@@ -119,19 +120,25 @@ titled_windows() {
       split(substr($0, RSTART, RLENGTH), g, /[x+ ]+/); print $1, g[1], g[2], g[5], g[6] } }' | sort -k2n
 }
 
+# The question box under TITLE (a window far smaller than the program's) of
+# the program wine_pid runs, within 30 s; sets box.
+wait_question() {
+  box=
+  for _ in $(seq 300); do
+    box=$(titled_windows "$1" | awk '$2 < 640 && $3 < 400' | head -1)
+    [ -n "$box" ] && return 0
+    kill -0 "$wine_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 STAMP_COMMAND="$pcm_blocks stamp $work_dir/packed.raw $work_dir/packed.stamps" pulse_record "$work_dir/packed.raw" ||
   die "cannot record the sink"
 started=$(now)
 wine "$exe" >"$work_dir/wine.log" 2>&1 &
 wine_pid=$!
-box=
-for _ in $(seq 300); do
-  box=$(titled_windows "$pack_title" | awk '$2 < 640 && $3 < 400' | head -1)
-  [ -n "$box" ] && break
-  kill -0 "$wine_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$box" ] || die "no question under the pack's title within 30 s ($(titled_windows ERROR | head -1))"
+wait_question "$pack_title" || die "no question under the pack's title within 30 s ($(titled_windows ERROR | head -1))"
 say "the question under \"$pack_title\" after $(elapsed "$started") s"
 sleep 0.3  # Wine focuses the box once it is mapped
 xdotool key Escape
@@ -145,10 +152,7 @@ done
 shown_at=$(now)
 read -r window_id width height x y <<<"$window"
 say "display window $window_id ${width}x${height} at $x,$y"
-ffmpeg -nostdin -hide_banner -loglevel error -copyts -f x11grab -framerate 100 -video_size 64x64 \
-  -i "$DISPLAY+$((x + width / 2 - 32)),$((y + height / 2 - 32))" -frames:v 3000 \
-  -vf "signalstats,metadata=print:file=$work_dir/screen.meta" -f null - >"$work_dir/ffmpeg.log" 2>&1 &
-capture_pid=$!
+start_capture $((x + width / 2 - 32)) $((y + height / 2 - 32)) "$work_dir/screen.txt"
 # One pass from the music's start at 3 s (9.6 s) and into the loop.
 while awk -v e="$(elapsed "$shown_at")" 'BEGIN { exit !(e < 14.5) }'; do sleep 0.1; done
 xwd -silent -id "$window_id" 2>/dev/null | convert xwd:- "$work_dir/loop.png" 2>/dev/null
@@ -162,14 +166,8 @@ else
   [ "$code" = 0 ] && say "Escape: exit code 0" || fail "Escape: exit code $code"
 fi
 wine_pid=
-kill -INT "$capture_pid" 2>/dev/null
-wait "$capture_pid" 2>/dev/null
-capture_pid=
 pulse_stop_recording
-awk 'function out() { if (t != "") printf "%.6f %s %s %s\n", t / 1e6, y, u, v }
-  /^frame:/ { out(); split($0, a, "pts:"); split(a[2], b, " "); t = b[1] }
-  /YAVG=/ { split($0, a, "="); y = a[2] } /UAVG=/ { split($0, a, "="); u = a[2] }
-  /VAVG=/ { split($0, a, "="); v = a[2] } END { out() }' "$work_dir/screen.meta" >"$work_dir/screen.txt"
+stop_capture "$work_dir/screen.txt"
 
 # The sound: every block the render in order from the first heard one; the
 # silence Wine puts in when its stream comes late is Wine's and only told.
@@ -187,11 +185,7 @@ value() { echo "$summary" | sed -nE "s/.* $1=([0-9-]+).*/\\1/p"; }
 [ "$(value foreign)" = 0 ] || fail "$(value foreign) blocks are not the packed song"
 
 # The looks: white where an order flashes, red from the last order on.
-events=$(awk 'NR > 1 && $2 != last_y { changes++ } { last_y = $2; if (NR == 1) first = $1; end = $1 }
-  { white = $2 > 200; red = $4 > $3 + 20 }
-  white && !was_white { print "flash", $1 } { was_white = white }
-  red && !was_red { print "red", $1 } { was_red = red }
-  END { if (end > first) printf "fps %.1f\n", changes / (end - first) }' "$work_dir/screen.txt")
+events=$(look_events "$work_dir/screen.txt")
 fps=$(echo "$events" | awk '$1 == "fps" { print $2 }')
 say "the capture saw ${fps:-no} frames a second"
 awk -v f="${fps:-0}" -v floor=$FPS_FLOOR 'BEGIN { exit !(f >= floor) }' ||
@@ -225,15 +219,7 @@ STAMP_COMMAND="$pcm_blocks stamp $work_dir/dropped.raw $work_dir/dropped.stamps"
 # a dropped file's path: the program splits its command line itself.
 wine "$released_exe" "$dropped_path" >"$work_dir/wine-dropped.log" 2>&1 &
 wine_pid=$!
-box=
-title="Mandrel 2718 - snowfield cracktro"
-for _ in $(seq 300); do
-  box=$(titled_windows "$title" | awk '$2 < 640 && $3 < 400' | head -1)
-  [ -n "$box" ] && break
-  kill -0 "$wine_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$box" ]; then
+if ! wait_question "Mandrel 2718 - snowfield cracktro"; then
   fail "dropped: no question ($(titled_windows ERROR | head -1); $(head -c 200 "$work_dir/wine-dropped.log"))"
 else
   sleep 0.3
