@@ -122,13 +122,14 @@ bool PeImageEnd(const uint8_t* bytes, size_t size, ImageEnd* image) {
   const uint64_t symbol_count = U32At(coff + 12);
   const uint32_t optional_size = U16At(coff + 16);
   const uint64_t optional = pe + 24;
-  if (!TableInside(optional, optional_size, 1, size) || optional_size < 96) {
+  // The fields read below lie in the first 96 bytes (PE32) or 112 (PE32+).
+  const bool wide = TableInside(optional, 2, 1, size) && U16At(bytes + optional) == 0x20b;
+  if (!TableInside(optional, optional_size, 1, size) || optional_size < (wide ? 112u : 96u)) {
     image->readable = false;
     Extend(image, optional, optional_size);
     return true;
   }
   const uint8_t* opt = bytes + optional;
-  const bool wide = U16At(opt) == 0x20b;
   Extend(image, 0, U32At(opt + 60));  // SizeOfHeaders
   const uint32_t directory_start = wide ? 112 : 96;
   const uint32_t directory_count = U32At(opt + (wide ? 108 : 92));

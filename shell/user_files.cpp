@@ -196,9 +196,12 @@ uint8_t* ReadWholeFile(const char* path, size_t* size, const char** reason) {
   }
   uint8_t* bytes = nullptr;
   long length = -1;
-  if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
+  // A folder opens on some systems, but its first read fails; its size
+  // would say anything.
+  const bool readable = fgetc(file) != EOF || ferror(file) == 0;
+  if (readable && fseek(file, 0, SEEK_END) == 0) length = ftell(file);
   if (length < 0 || fseek(file, 0, SEEK_SET) != 0) {
-    *reason = "cannot be read (not a plain file)";
+    *reason = "cannot be read (a folder, or not a plain file)";
   } else if (static_cast<unsigned long>(length) > PACK_PAYLOAD_MAX) {
     *reason = "is larger than the 64 MB the intro takes";
   } else {

@@ -75,12 +75,13 @@ TEST_F(CommandLineFiles, OffersEachFileAndRefusesWhatItDoesNotKnow) {
   EXPECT_TRUE(fake_window.message_boxes.empty());
 
   const std::string missing = folder + "/missing.xm";
-  const char* wrong[] = {"snowfield", "--fullscreen", missing.c_str(), "--boot-text"};
-  EXPECT_EQ(OfferCommandLineFiles(4, wrong), 3);
-  ASSERT_EQ(fake_window.message_boxes.size(), 3u);
+  const char* wrong[] = {"snowfield", "--fullscreen", missing.c_str(), folder.c_str(), "--boot-text"};
+  EXPECT_EQ(OfferCommandLineFiles(5, wrong), 4);
+  ASSERT_EQ(fake_window.message_boxes.size(), 4u);
   EXPECT_EQ(fake_window.message_boxes[0].text.substr(0, 42), "--fullscreen: not an option the intro know");
   EXPECT_EQ(fake_window.message_boxes[1].text.substr(0, 24), "missing.xm: cannot be op");
-  EXPECT_EQ(fake_window.message_boxes[2].text.substr(0, 36), "--boot-text: wants a file after it.\n");
+  EXPECT_EQ(fake_window.message_boxes[2].text.substr(0, 30), "command line test: cannot be r");
+  EXPECT_EQ(fake_window.message_boxes[3].text.substr(0, 36), "--boot-text: wants a file after it.\n");
   for (const FakeMessageBox& box : fake_window.message_boxes) EXPECT_EQ(box.caption, "ERROR");
   EXPECT_EQ(TakeUserSong(), nullptr);
   std::filesystem::remove_all(folder);
