@@ -23,6 +23,7 @@ echo script >"$work_dir/release/web/sub/page.js"
 echo old >"$work_dir/release/web/snowfield.pack"
 echo secret >"$work_dir/outside/secret.txt"
 ln -s "$work_dir/outside" "$work_dir/release/web/link"
+ln -s "$work_dir/outside/secret.txt" "$work_dir/release/web/linked.txt"
 song=$work_dir/song.xm
 "$make_user_song" "$song" >/dev/null || { fail "make_user_song"; exit 1; }
 boot=$source_dir/tests/user_song/boot.txt
@@ -40,7 +41,8 @@ tail -c "$pack_size" "$work_dir/out/snowfield" | cmp -s - "$work_dir/out/web/sno
 head -c 8 "$work_dir/out/web/snowfield.pack" | grep -q SNOWPACK || fail "the pack does not start with SNOWPACK"
 [ -x "$work_dir/out/snowfield" ] || fail "the packed program is not executable"
 cmp -s "$work_dir/release/web/sub/page.js" "$work_dir/out/web/sub/page.js" || fail "the page's files were not copied"
-[ ! -e "$work_dir/out/web/link" ] || fail "a link in the page folder was followed"
+{ [ ! -e "$work_dir/out/web/link" ] && [ ! -e "$work_dir/out/web/linked.txt" ]; } ||
+  fail "a link in the page folder was followed"
 grep -q "user-song\|song.xm: 5 orders, restart at 1" "$work_dir/pack.log" || fail "no song summary: $(cat "$work_dir/pack.log")"
 grep -q "snowfield.exe: not in the release folder; not packed" "$work_dir/pack.log" || fail "the missing exe is not said"
 
