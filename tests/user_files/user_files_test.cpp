@@ -202,7 +202,21 @@ TEST_F(UserFilesTest, CheckingASongLeavesThePlayingOnePlaying) {
   ForgetUserFiles();  // frees the second, never played
   EXPECT_EQ(playing_module, playing);
   EXPECT_EQ(stop_requested.load(), 0);
+  // Replaced as the idle pass replaces it: freed, which closes the output,
+  // and the next one started, which opens it again and plays.
+  ASSERT_TRUE(Offer(USER_SONG, WriteXm(PlainSong()), "third.xm"));
+  Module* next = TakeUserSong();
+  ASSERT_NE(next, nullptr);
   FreeModule(playing);
+  EXPECT_EQ(playing_module, nullptr);
+  ASSERT_TRUE(StartPlayback(next));
+  EXPECT_EQ(playing_module, next);
+  // The start mixes the ring ahead; then the reopened device plays it and
+  // the player thread refills it: the mixed time moves on.
+  const int32_t at_start = next->elapsed_ms;
+  for (int wait = 0; wait < 300 && next->elapsed_ms < at_start + 500; ++wait) Sleep(10);
+  EXPECT_GE(next->elapsed_ms, at_start + 500) << "the reopened output does not play";
+  FreeModule(next);
   EXPECT_EQ(playing_module, nullptr);
 }
 
