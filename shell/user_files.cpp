@@ -29,16 +29,16 @@ constexpr size_t MESSAGE_CAPACITY = 512;
 constexpr size_t NAME_CAPACITY = 160;
 
 struct UserFiles {
-  const uint8_t* song_bytes;  // the copy being loaded, only during the check
+  const uint8_t* song_bytes;  // the bytes being loaded, only during the check
   size_t song_size;
   Module* song;  // checked, not yet taken
   // The song of the pack appended to the program, checked when the intro
   // loads its song, after the question: its loading does not delay the
-  // question (a copy in AllocZeroed's memory, or null).
+  // question. Null when there is none.
   uint8_t* deferred_block;  // owns the bytes: the program file as it was read
   const uint8_t* deferred_song;  // within deferred_block
   size_t deferred_size;
-  char deferred_name[160];
+  char deferred_name[NAME_CAPACITY];
   char pending_note[SONG_NOTE_CAPACITY];  // the song's overlay line, shown once it plays
   bool song_change;  // accepted while the intro runs
   bool intro_running;
