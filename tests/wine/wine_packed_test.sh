@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A cracktro packed by snowfield-pack from the released snowfield.exe, run
+# A cracktro packed by snowfield-pack.exe (under Wine, as a Windows user packs
+# one; the same bytes as the Linux tool's) from the released snowfield.exe, run
 # under Wine in an Xvfb of its own with openbox and a private PulseAudio whose
 # sink's monitor is recorded: the question under the pack's title, the
 # pack's song heard block by block against xm2wav's render of it, and the end
@@ -80,14 +81,14 @@ song=$work_dir/user-song.xm
 "$make_user_song" "$song" >"$work_dir/orders.txt" || die "make_user_song"
 mapfile -t order_frames < <(awk '{ print $4 }' "$work_dir/orders.txt")
 "$xm2wav" "$song" "$work_dir/render.wav" --seconds 40 >"$work_dir/xm2wav.log" 2>&1 || die "xm2wav could not render $song"
-rm -rf "$work_dir/release" "$work_dir/packed"
+rm -rf "$work_dir/release" "$work_dir/packed" "$work_dir/packed-on-linux"
 mkdir -p "$work_dir/release"
-cp "$released_exe" "$work_dir/release/snowfield.exe"
-"$snowfield_pack" --song "$song" --end-text "$source_dir/tests/user_song/end.txt" --title "$pack_title" \
-  --out "$work_dir/packed" --from "$work_dir/release" >"$work_dir/pack.log" 2>&1 ||
-  die "snowfield-pack: $(tail -2 "$work_dir/pack.log" | tr '\n' ' ')"
+cp "$released_exe" "$windows_build_dir/snowfield-pack.exe" "$work_dir/release/"
+end_text=$source_dir/tests/user_song/end.txt
+"$snowfield_pack" --song "$song" --end-text "$end_text" --title "$pack_title" \
+  --out "$work_dir/packed-on-linux" --from "$work_dir/release" >"$work_dir/pack-linux.log" 2>&1 ||
+  die "snowfield-pack: $(tail -2 "$work_dir/pack-linux.log" | tr '\n' ' ')"
 exe=$work_dir/packed/snowfield.exe
-say "$(grep -m1 'bytes of program' "$work_dir/pack.log")"
 
 display_file=$work_dir/display
 rm -f "$display_file"
@@ -112,6 +113,15 @@ if [ ! -f "$WINEPREFIX/.snowfield-ready" ]; then
   touch "$WINEPREFIX/.snowfield-ready"
 fi
 pulse_start "$work_dir/pulse" || die "no sound server"
+
+# The pack as a Windows user makes it: snowfield-pack.exe from the release
+# folder it sits in, under Wine; the same bytes as the Linux tool writes.
+(cd "$work_dir" && timeout 120 wine release/snowfield-pack.exe --song user-song.xm --end-text "$(winepath -w "$end_text")" \
+  --title "$pack_title" --out packed) >"$work_dir/pack.log" 2>&1 ||
+  die "snowfield-pack.exe under Wine: $(tail -3 "$work_dir/pack.log" | tr '\n' ' ')"
+say "snowfield-pack.exe: $(grep -m1 'bytes of program' "$work_dir/pack.log" | tr -d '\r')"
+cmp -s "$exe" "$work_dir/packed-on-linux/snowfield.exe" ||
+  fail "snowfield-pack.exe and the Linux snowfield-pack wrote different programs"
 
 # Top-level windows with the title, as "id width height x y".
 titled_windows() {
