@@ -11,28 +11,23 @@ constexpr uint8_t PACK_MAGIC[8] = {'S', 'N', 'O', 'W', 'P', 'A', 'C', 'K'};
 
 // Eight tables, so that eight bytes are folded in per step (slicing by 8):
 // a pack of a few megabytes is checked in a millisecond or two before the
-// start-up question, against about ten bytewise.
-struct Crc32Tables {
-  uint32_t entries[8][256];
-};
+// start-up question, against about ten bytewise. Filled by the first
+// checksum rather than stored: 8 KB less in the program file.
+uint32_t crc32_tables[8][256];
 
-constexpr Crc32Tables MakeCrc32Tables() {
-  Crc32Tables tables = {};
+void FillCrc32Tables() {
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t value = i;
     for (int bit = 0; bit < 8; ++bit) value = (value & 1u) != 0 ? 0xedb88320u ^ (value >> 1) : value >> 1;
-    tables.entries[0][i] = value;
+    crc32_tables[0][i] = value;
   }
   for (uint32_t i = 0; i < 256; ++i) {
     for (int k = 1; k < 8; ++k) {
-      const uint32_t previous = tables.entries[k - 1][i];
-      tables.entries[k][i] = (previous >> 8) ^ tables.entries[0][previous & 0xffu];
+      const uint32_t previous = crc32_tables[k - 1][i];
+      crc32_tables[k][i] = (previous >> 8) ^ crc32_tables[0][previous & 0xffu];
     }
   }
-  return tables;
 }
-
-constexpr Crc32Tables CRC32_TABLES = MakeCrc32Tables();
 
 uint32_t U16At(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
 uint32_t U32At(const uint8_t* p) { return U16At(p) | (U16At(p + 2) << 16); }
@@ -180,7 +175,8 @@ const char* PackStatusText(PackStatus status) {
 }
 
 uint32_t PackCrc32(const uint8_t* bytes, size_t size) {
-  const auto& t = CRC32_TABLES.entries;
+  if (crc32_tables[0][1] == 0) FillCrc32Tables();  // entry 1 is never 0 once filled
+  const auto& t = crc32_tables;
   uint32_t crc = 0xffffffffu;
   size_t i = 0;
   for (; i + 8 <= size; i += 8) {
