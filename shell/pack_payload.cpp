@@ -1,6 +1,7 @@
 // The pack payload's reader and writer, and where a program file's own image
-// ends (see pack_payload.h). Any thread; pure functions over bytes. Every
-// offset read from a file is checked against the bytes there before use.
+// ends (see pack_payload.h). Main thread (the checksum fills its tables once);
+// pure functions over bytes. Every offset read from a file is checked against
+// the bytes there before use.
 #include "shell/pack_payload.h"
 
 #include <string.h>
