@@ -8,7 +8,8 @@
 #            when the song loops there); the report of the commands it ignores
 #            on stderr and as a line under the F1 overlay.
 #   packed   snowfield-pack's Linux program, started without arguments: its
-#            title on the question and the window, then the same checks.
+#            title on the question and the window, its boot text in place
+#            of the built-in one, then the same checks.
 #   refused  `snowfield NOT-A-SONG.xm`: an ERROR box naming the file and why,
 #            then the question and the built-in song heard against its render.
 # Usage: user_song_e2e.sh SNOWFIELD XM2WAV PCM_BLOCKS SNOWFIELD_PACK MAKE_USER_SONG BUILT_IN_SONG WORK_DIR
@@ -199,6 +200,13 @@ if "$snowfield_pack" --song "$song" --boot-text "$here/boot.txt" --end-text "$he
   --title "$pack_title" --out "$work_dir/packed" --from "$work_dir/release" >"$work_dir/pack.log" 2>&1; then
   say "packed: $(grep -m1 'bytes of program' "$work_dir/pack.log")"
   run_user_song packed "$pack_title" "$work_dir/packed/snowfield"
+  # The boot screen is still at half a second: the pack's boot text where
+  # the built-in one was (the first lines), the rest of the console the same.
+  text_pixels=$(compare -metric AE -crop 700x40+20+28 "$work_dir/loaded-boot.png" "$work_dir/packed-boot.png" null: 2>&1)
+  rest_pixels=$(compare -metric AE -crop 700x200+20+250 "$work_dir/loaded-boot.png" "$work_dir/packed-boot.png" null: 2>&1)
+  say "packed: boot screen against the built-in one: $text_pixels pixels differ in the text's first lines, $rest_pixels below"
+  { [ "${text_pixels:-0}" -gt 500 ] 2>/dev/null && [ "$rest_pixels" = 0 ]; } ||
+    fail "packed: the boot screen does not show the pack's boot text in place of the built-in one"
   for picture in boot overlay-off; do
     [ -f "$work_dir/packed-$picture.png" ] && say "packed: $picture picture in $work_dir/packed-$picture.png"
   done
