@@ -153,26 +153,30 @@ if [ -n "$main" ]; then
   sleep 1.5
   shot "$window" "$work_dir/noise_later.png"
 
+  toggles=("$(played_frames "$played")")
   press space
   full=$(wait_window " ${screen_width}x${screen_height}\\+0\\+0" 10) &&
     say "full screen: $full" || fail "Space did not go full screen at ${screen_width} x ${screen_height}"
   sleep 1
   if [ -n "$full" ]; then
     shot "${full%% *}" "$work_dir/full_screen.png"
+    toggles+=("$(played_frames "$played")")
     press space
   fi
   back=$(wait_window ' 800x500' 10) && say "windowed again: $back" || fail "Space did not come back to the window"
   window=${back%% *}
   sleep 4  # more song for the sound check
+  end_frame=$(played_frames "$played")
   press Escape
   wait_exit "Escape" 15
 
   "$xm2wav" "$song" "$work_dir/render.wav" --seconds 30 >"$work_dir/xm2wav.log" 2>&1 ||
     fail "xm2wav could not render the song"
+  # The disk driver's file is what the device played, paced in real time:
+  # its length at a moment is where the listener was then.
+  check_heard sound "$played" "$work_dir/render.wav" - "$end_frame" "${toggles[@]}"
+  summary=$(grep '^summary' "$played.compare.txt")
   # All of it the render in order, and at least 5 s of it.
-  "$pcm_blocks" compare "$played" "$work_dir/render.wav" >"$work_dir/compare.txt" 2>&1
-  summary=$(grep '^summary' "$work_dir/compare.txt")
-  say "sound: $summary"
   value() { echo "$summary" | sed -nE "s/.* $1=([0-9-]+).*/\\1/p"; }
   [ "$(value in_order)" -ge 250 ] 2>/dev/null || fail "less than 5 s of the song was heard in order"
   { [ "$(value realignments)" = 0 ] && [ "$(value stale)" = 0 ] && [ "$(value foreign)" = 0 ]; } ||

@@ -341,8 +341,10 @@ shoot_boot_screen() {
 }
 
 
-# No sound after the program ended: the last heard sound of recording $1 came
-# before the process was gone (with a block for the stamps' steps).
+# The sound up to the key and not after the program: the last heard sound of
+# recording $1 came no earlier than 0.1 s before the key went down (music
+# that died before the key is heard as silence by the listener), and before
+# the process was gone (with a block for the stamps' steps).
 check_silent_after() {
   local name=$1 last
   last=$(awk '/^sound heard from unix time/ { print $NF }' "$work_dir/$name-compare.txt")
@@ -350,6 +352,8 @@ check_silent_after() {
   awk -v l="$last" -v k="$key_at" -v e="$ended_at" -v n="$name" 'BEGIN {
     printf "wine test: %s: last sound heard %.3f s after the key went down, %.3f s before the process was gone\n", n, l - k, e - l
     exit !(l <= e + 0.02) }' || fail "$name: sound was heard after the program had ended"
+  awk -v l="$last" -v k="$key_at" 'BEGIN { exit !(l >= k - 0.1) }' ||
+    fail "$name: the sound had stopped before the key that ended the program: last heard $(awk -v l="$last" -v k="$key_at" 'BEGIN { printf "%.3f", k - l }') s before it"
 }
 
 # Whether process $1 still runs (a zombie that nobody has reaped does not).
@@ -445,7 +449,13 @@ read_order_frames() {
 # The recording block by block against the render. Fails on what the
 # program would be to blame for: a stale block (a block not refilled in
 # time), frames lost or repeated, sound that is not the song. Silence put in
-# (Wine's stream came late, nothing lost) is Wine's and only reported.
+# (Wine's stream came late, nothing lost) is Wine's as long as it stays
+# within what the probe met on the same server in this run: as many times
+# per second as the probe's recordings had it (silence_rate, set after the
+# probe runs) plus SILENCE_MARGIN, and none longer than 50 ms.
+SILENCE_MARGIN=2
+LONGEST_SILENCE_FRAMES=$((RATE / 20))
+silence_rate=
 declare -A summary
 check_recording() {
   local name=$1
@@ -471,9 +481,37 @@ check_recording() {
   [ "${summary[realignments]}" -eq 0 ] ||
     fail "$name: the stream realigned ${summary[realignments]} times (${summary[lost_frames]} frames lost, ${summary[repeated_frames]} repeated)"
   [ "${summary[foreign]}" -eq 0 ] || fail "$name: ${summary[foreign]} blocks are not the song"
+  local budget seconds
+  seconds=$(awk -v b="${summary[blocks]}" -v r=$RATE 'BEGIN { printf "%.1f", b * 884 / r }')
+  budget=$(awk -v r="$silence_rate" -v s="$seconds" -v m=$SILENCE_MARGIN 'BEGIN {
+    n = r * s; if (n > int(n)) n = int(n) + 1; print n + m }')
+  say "$name: silence put in ${summary[gaps]} times, allowed $budget (the probe's $silence_rate a second over $seconds s, plus $SILENCE_MARGIN); the longest ${summary[longest_gap_frames]} frames, allowed $LONGEST_SILENCE_FRAMES"
+  [ "${summary[gaps]}" -le "$budget" ] ||
+    fail "$name: silence was put in ${summary[gaps]} times, more than the $budget that the probe's own rate on this server allows"
+  [ "${summary[longest_gap_frames]}" -le "$LONGEST_SILENCE_FRAMES" ] ||
+    fail "$name: a silence of ${summary[longest_gap_frames]} frames ($(awk -v f="${summary[longest_gap_frames]}" -v r=$RATE 'BEGIN { printf "%.1f", f * 1000 / r }') ms) was put in; at most 50 ms is Wine's"
   say "$name: exact and in order from the first heard block: $(awk -v b="${summary[blocks]}" -v r=$RATE \
     'BEGIN { printf "%.2f", b * 884 / r }') s, of which the longest run without silence put in is \
 $(awk -v b="${summary[longest_run]}" -v r=$RATE 'BEGIN { printf "%.2f", b * 884 / r }') s"
+}
+
+# The song heard on across a toggle at Unix time $2 in recording $1 (its
+# comparison asked --song-at-time for 0.5 s before and 1 s after it): the
+# song, in order, at both moments (or silence put in there, which the budget
+# counts), 1.5 s apart less what silence came between.
+check_heard_across() {
+  local name=$1 toggle=$2 before after
+  before=$(grep '^song at unix time' "$work_dir/$name-compare.txt" | sed -n 1p)
+  after=$(grep '^song at unix time' "$work_dir/$name-compare.txt" | sed -n 2p)
+  say "$name: toggle at $toggle: ${before#song at } / ${after#song at }"
+  local b a
+  b=$(echo "$before" | sed -nE 's/.*song frame ([0-9]+)$/\1/p; /silence put in$/ s/.*/gap/p')
+  a=$(echo "$after" | sed -nE 's/.*song frame ([0-9]+)$/\1/p; /silence put in$/ s/.*/gap/p')
+  if [ -z "$b" ] || [ -z "$a" ]; then
+    fail "$name: the song was not heard on across the Space toggle (0.5 s before it: ${before##*: }; 1 s after: ${after##*: })"
+  elif [ "$b" != gap ] && [ "$a" != gap ] && [ $((a - b)) -le 0 ]; then
+    fail "$name: across the Space toggle the song went from frame $b back to $a"
+  fi
 }
 
 # The Unix time at which song frame $2 was heard in recording $1's comparison.
@@ -516,6 +554,18 @@ shown_orders() {
 # within a few ms of waveOutWrite, so no lead lies between its sound and its
 # look. The frame that wrote the ring still has to reach the screen before
 # the next one shows the flash: one frame more.
+# Frames are taken at FPS_FLOOR, so the late bound is fixed: 163 ms (230 ms
+# for order 0) however slow the machine. The frames of the 2 s before each
+# look are counted in the capture, and below the floor the test fails,
+# saying so, instead of timing the look against a bound that would have to
+# grow.
+FPS_FLOOR=15
+# Frames a second in capture $1 over the 2 s up to Unix time $2: how often
+# the centre's brightness changed.
+frame_rate_before() {
+  awk -v t="$2" '$1 > t - 2 && $1 <= t { if (n++ && $2 != last_y) changes++; last_y = $2 }
+    END { printf "%.1f", changes / 2 }' "$1"
+}
 check_orders_against_heard() {
   local name=$1 lead_ms=$2 upto=$3 fps order shown heard frame gaps
   fps=$(shown_orders "$work_dir/$name-screen.txt" | awk '$1 == "fps" { print $2 }')
@@ -532,11 +582,16 @@ check_orders_against_heard() {
       continue
     fi
     if [ -z "$heard" ]; then fail "$name: order $order's first frame ($frame) was never heard"; continue; fi
+    fps=$(frame_rate_before "$work_dir/$name-screen.txt" "$shown")
+    if awk -v f="$fps" -v floor=$FPS_FLOOR 'BEGIN { exit !(f < floor) }'; then
+      fail "$name: order $order: $fps frames a second in the 2 s before its look, below the floor of $FPS_FLOOR: too slow to time it"
+      continue
+    fi
     gaps=$(gap_seconds_before "$name" "$(heard_recorded_frame "$name" "$frame")")
-    awk -v s="$shown" -v h="$heard" -v l="$lead_ms" -v g="$gaps" -v fps="${fps:-20}" -v o="$order" -v n="$name" 'BEGIN {
+    awk -v s="$shown" -v h="$heard" -v l="$lead_ms" -v g="$gaps" -v fps="$fps" -v floor=$FPS_FLOOR -v o="$order" -v n="$name" 'BEGIN {
       if (o == 0) l = 0
-      d = (s - h) * 1000; r = d + l; late = (o == 0 ? 3000 : 2000) / (fps > 1 ? fps : 1) + 30
-      printf "wine test: %s: order %d shown %+.1f ms from when it was heard; with the position lead %.1f ms: %+.1f ms (allowed -50 to %+.1f; %.1f ms of silence put in before it)\n", n, o, d, l, r, late, g * 1000
+      d = (s - h) * 1000; r = d + l; late = (o == 0 ? 3000 : 2000) / floor + 30
+      printf "wine test: %s: order %d shown %+.1f ms from when it was heard; with the position lead %.1f ms: %+.1f ms (allowed -50 to %+.1f; %.1f frames a second before it; %.1f ms of silence put in before it)\n", n, o, d, l, r, late, fps, g * 1000
       exit !(r >= -50 && r <= late) }' || fail "$name: order $order's look is out of step with its sound"
   done
 }
@@ -572,6 +627,16 @@ for probe_name in probe-loop probe-refill; do
   grep -q ' stale=0 foreign=0 realignments=0 ' "$work_dir/$probe_name-compare.txt" ||
     fail "$probe_name: the ramp did not arrive as it was written (see $work_dir/$probe_name-compare.txt)"
 done
+# How often Wine's stream came late in the probe's two runs into the sink
+# that does not rewind, per second of their recordings: the intro's budget.
+silence_rate=$(cat "$work_dir/probe-loop-compare.txt" "$work_dir/probe-refill-compare.txt" | awk '/^summary/ {
+  for (i = 2; i <= NF; i++) { split($i, kv, "="); if (kv[1] == "gaps") g += kv[2]; if (kv[1] == "blocks") b += kv[2] } }
+  END { if (b > 0) printf "%.4f", g / (b * 884 / 44100); else print "none" }')
+if [ "$silence_rate" = none ]; then
+  fail "probe: no recording to take the rate of silence put in from"
+  silence_rate=0
+fi
+say "the probe's stream came late $silence_rate times a second"
 "$pcm_blocks" offset "$work_dir/probe-refill.raw" "$work_dir/probe-refill.stamps" \
   "$work_dir/probe-refill-positions.txt" >"$work_dir/probe-offset.txt" 2>&1
 sed "s/^/wine test: probe-refill: /" "$work_dir/probe-offset.txt"
@@ -672,6 +737,7 @@ if check_recording windowed --heard-at 1 --heard-at "${order_frames[1]}" --heard
 fi
 
 say "run 3: with sound, full screen"
+toggle_at=1  # a moment before any sound, until Space is pressed
 pulse_start "$work_dir/pulse-fullscreen" || die "the sound server did not start"
 STAMP_COMMAND="$pcm_blocks stamp $work_dir/fullscreen.raw $work_dir/fullscreen.stamps" \
   pulse_record "$work_dir/fullscreen.raw" || fail "run 3: could not record the sink"
@@ -684,6 +750,7 @@ if start_and_answer Return "$work_dir/fullscreen.log"; then
   while awk -v e="$(elapsed "$window_seen")" 'BEGIN { exit !(e < 7) }'; do sleep 0.2; done
   # Held for 0.3 s: the full-screen frames take up to 0.2 s here, and a key
   # that goes down and up between two frames is not seen.
+  toggle_at=$(now)
   press_key space 0.3
   if wait_for_display_window 640 1000 "Space"; then
     [ "$surface_width x $surface_height" = "800 x 500" ] ||
@@ -695,8 +762,11 @@ fi
 stop_capture "$work_dir/fullscreen-screen.txt"
 pulse_stop_recording
 pulse_stop
-if check_recording fullscreen --heard-at 1; then
+if check_recording fullscreen --heard-at 1 \
+  --song-at-time "$(awk -v t="$toggle_at" 'BEGIN { printf "%.6f", t - 0.5 }')" \
+  --song-at-time "$(awk -v t="$toggle_at" 'BEGIN { printf "%.6f", t + 1 }')"; then
   check_orders_against_heard fullscreen "$lead_ms" 0
+  check_heard_across fullscreen "$toggle_at"
   check_silent_after fullscreen
 fi
 kill "$wm_pid" 2>/dev/null
