@@ -67,7 +67,17 @@ desktop_cleanup() {
 start_x_server() {
   local dir=$1 size=$2
   rm -f "$dir/display"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+  # -noreset: an X server that has no client left resets itself, and a
+  # client that connects during the reset is refused (XOpenDisplay fails: 3
+  # of 1200 connections made just after the last client left, none of 3600
+  # with -noreset). This server is often left with no client for a moment:
+  # after xlsfonts below, and when the question box closes, for the box is
+  # drawn by a child process that holds the program's only connection while
+  # it shows. The program then failed to open its window ("x11 not
+  # available", 3 of 300 starts) and openbox its display (2 of 100). A
+  # desktop's X server always has other clients (the window manager, a
+  # panel), so a user does not meet this; the harness keeps the server up.
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 200); do
     [ -s "$dir/display" ] && break

@@ -51,6 +51,14 @@ cleanup() {
     wait "$wine_pid" 2>/dev/null
   fi
   if [ -n "$capture_pid" ]; then kill "$capture_pid" 2>/dev/null; wait "$capture_pid" 2>/dev/null; fi
+  if [ -n "${load_probe_pid:-}" ]; then
+    kill "$load_probe_pid" 2>/dev/null
+    local server_pid
+    for server_pid in "$work_dir"/load-*.server-pid; do
+      [ -f "$server_pid" ] && kill "$(cat "$server_pid")" 2>/dev/null
+    done
+    wait "$load_probe_pid" 2>/dev/null
+  fi
   # The prefix's own server ends its processes; it only serves this prefix.
   if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
     timeout 10 wineserver -k 2>/dev/null
@@ -83,7 +91,9 @@ for file in "$exe" "$probe" "$song"; do [ -f "$file" ] || die "$file was not bui
 # An X server on a display nobody uses; it tells us which one it took.
 display_file=$work_dir/display
 rm -f "$display_file"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" 2>"$work_dir/xvfb.log" &
+# -noreset: a server left with no client resets, and refuses a client that
+# connects meanwhile (see start_x_server in tests/e2e/desktop.sh).
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$display_file" 2>"$work_dir/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$display_file" ] && break
@@ -295,8 +305,18 @@ start_and_answer() {
   done
   [ -n "$box" ] || { fail "the question did not appear within 30 s"; return 1; }
   say "question box ($box) after $(elapsed "$started") s"
-  sleep 0.3  # Wine focuses the box once it is mapped
-  xdotool key "$key"
+  # Pressed once, through the keyboard, once the box has the keyboard focus.
+  # Under the window manager Wine's box gets it from the manager. Without
+  # one X leaves the focus at PointerRoot and nobody moves it (a user would
+  # click the box), so the harness sets it on the box.
+  local id=${box%% *} focused= _
+  [ -n "$wm_pid" ] || xdotool windowfocus --sync "$id" 2>/dev/null
+  for _ in $(seq 100); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$((id))" ] && { focused=1; break; }
+    sleep 0.05
+  done
+  [ -n "$focused" ] || { fail "the question box never had the keyboard focus"; return 1; }
+  press_key "$key"
   wait_for_display_window 640 100000 "the answer" || return 1
   say "display window after $(elapsed "$started") s"
 }
@@ -450,12 +470,15 @@ read_order_frames() {
 # program would be to blame for: a stale block (a block not refilled in
 # time), frames lost or repeated, sound that is not the song. Silence put in
 # (Wine's stream came late, nothing lost) is Wine's as long as it stays
-# within what the probe met on the same server in this run: as many times
-# per second as the probe's recordings had it (silence_rate, set after the
-# probe runs) plus SILENCE_MARGIN, and none longer than 50 ms.
+# within what the probe met at the same time on a server of its own (the
+# load probe below): its count scaled to the recording's length, plus three
+# standard deviations of the difference of two such counts (two counts of
+# the same chance event differ by about the square root of their sum), plus
+# SILENCE_MARGIN; and none longer than 50 ms.
 SILENCE_MARGIN=2
 LONGEST_SILENCE_FRAMES=$((RATE / 20))
-silence_rate=
+load_gaps=
+load_seconds=
 declare -A summary
 check_recording() {
   local name=$1
@@ -483,11 +506,16 @@ check_recording() {
   [ "${summary[foreign]}" -eq 0 ] || fail "$name: ${summary[foreign]} blocks are not the song"
   local budget seconds
   seconds=$(awk -v b="${summary[blocks]}" -v r=$RATE 'BEGIN { printf "%.1f", b * 884 / r }')
-  budget=$(awk -v r="$silence_rate" -v s="$seconds" -v m=$SILENCE_MARGIN 'BEGIN {
-    n = r * s; if (n > int(n)) n = int(n) + 1; print n + m }')
-  say "$name: silence put in ${summary[gaps]} times, allowed $budget (the probe's $silence_rate a second over $seconds s, plus $SILENCE_MARGIN); the longest ${summary[longest_gap_frames]} frames, allowed $LONGEST_SILENCE_FRAMES"
+  if [ -z "$load_gaps" ]; then
+    fail "$name: no load probe ran beside it, so its silence put in has no budget"
+    budget=$SILENCE_MARGIN
+  else
+    budget=$(awk -v g="$load_gaps" -v p="$load_seconds" -v s="$seconds" -v m=$SILENCE_MARGIN 'BEGIN {
+      e = g * s / p; n = e + 3 * sqrt(2 * e) + m; if (n > int(n)) n = int(n) + 1; print n }')
+  fi
+  say "$name: silence put in ${summary[gaps]} times, allowed $budget (the load probe's ${load_gaps:-no} in ${load_seconds:-no} s, scaled to $seconds s, with its margin); the longest ${summary[longest_gap_frames]} frames, allowed $LONGEST_SILENCE_FRAMES"
   [ "${summary[gaps]}" -le "$budget" ] ||
-    fail "$name: silence was put in ${summary[gaps]} times, more than the $budget that the probe's own rate on this server allows"
+    fail "$name: silence was put in ${summary[gaps]} times, more than the $budget that the load probe's own count beside it allows"
   [ "${summary[longest_gap_frames]}" -le "$LONGEST_SILENCE_FRAMES" ] ||
     fail "$name: a silence of ${summary[longest_gap_frames]} frames ($(awk -v f="${summary[longest_gap_frames]}" -v r=$RATE 'BEGIN { printf "%.1f", f * 1000 / r }') ms) was put in; at most 50 ms is Wine's"
   say "$name: exact and in order from the first heard block: $(awk -v b="${summary[blocks]}" -v r=$RATE \
@@ -627,16 +655,54 @@ for probe_name in probe-loop probe-refill; do
   grep -q ' stale=0 foreign=0 realignments=0 ' "$work_dir/$probe_name-compare.txt" ||
     fail "$probe_name: the ramp did not arrive as it was written (see $work_dir/$probe_name-compare.txt)"
 done
-# How often Wine's stream came late in the probe's two runs into the sink
-# that does not rewind, per second of their recordings: the intro's budget.
-silence_rate=$(cat "$work_dir/probe-loop-compare.txt" "$work_dir/probe-refill-compare.txt" | awk '/^summary/ {
-  for (i = 2; i <= NF; i++) { split($i, kv, "="); if (kv[1] == "gaps") g += kv[2]; if (kv[1] == "blocks") b += kv[2] } }
-  END { if (b > 0) printf "%.4f", g / (b * 884 / 44100); else print "none" }')
-if [ "$silence_rate" = none ]; then
-  fail "probe: no recording to take the rate of silence put in from"
-  silence_rate=0
-fi
-say "the probe's stream came late $silence_rate times a second"
+
+# --- The load probe: while the intro plays in runs 2 and 3, the probe plays
+# its ramp, refilled as the intro refills its ring, into a server of its own
+# (a subshell keeps that server's settings apart from the intro's). Both
+# streams then meet the same load, the intro's drawing on llvmpipe above
+# all, and how often Wine's stream came late for the probe is how often it
+# may for the intro (on 2 cores: 20 times in a 30 s run; the probes alone,
+# before, met 1 in 12 s).
+"$pcm_blocks" ramp $((RATE * 45)) "$work_dir/ramp-long.raw"
+load_probe_pid=
+start_load_probe() {
+  local name=$1 seconds=$2
+  (
+    pulse_start "$work_dir/pulse-$name" || exit 1
+    echo "$pulse_pid" >"$work_dir/$name.server-pid"
+    STAMP_COMMAND="$pcm_blocks stamp $work_dir/$name.raw $work_dir/$name.stamps" pulse_record "$work_dir/$name.raw" ||
+      { pulse_stop; exit 1; }
+    (cd "$work_dir" && timeout $((seconds + 30)) wine "$probe" refill "$seconds" "$name-positions.txt") \
+      >"$work_dir/$name.log" 2>&1
+    code=$?
+    sleep 0.3
+    pulse_stop
+    exit $code
+  ) &
+  load_probe_pid=$!
+}
+# Waits for the load probe and sets load_gaps and load_seconds from its
+# recording (which must be the ramp as written, like the other probes').
+finish_load_probe() {
+  local name=$1 line
+  load_gaps=
+  load_seconds=
+  [ -n "$load_probe_pid" ] || { fail "$name: the load probe did not start"; return 1; }
+  wait "$load_probe_pid"
+  local code=$?
+  load_probe_pid=
+  [ "$code" -eq 0 ] || { fail "$name: the load probe failed: $(tail -2 "$work_dir/$name.log" | tr '\n' ' ')"; return 1; }
+  "$pcm_blocks" compare "$work_dir/$name.raw" "$work_dir/ramp-long.raw" --ring-frames 0 \
+    >"$work_dir/$name-compare.txt" 2>&1
+  line=$(grep '^summary' "$work_dir/$name-compare.txt")
+  say "$name: $line"
+  echo "$line" | grep -q ' stale=0 foreign=0 realignments=0 ' ||
+    fail "$name: the ramp did not arrive as it was written (see $work_dir/$name-compare.txt)"
+  load_gaps=$(echo "$line" | sed -nE 's/.* gaps=([0-9]+).*/\1/p')
+  load_seconds=$(echo "$line" | awk '{ for (i = 2; i <= NF; i++) if ($i ~ /^blocks=/) printf "%.1f", substr($i, 8) * 884 / 44100 }')
+  [ -n "$load_gaps" ] && awk -v s="$load_seconds" 'BEGIN { exit !(s > 1) }' ||
+    { fail "$name: the load probe recorded no ramp"; load_gaps=; return 1; }
+}
 "$pcm_blocks" offset "$work_dir/probe-refill.raw" "$work_dir/probe-refill.stamps" \
   "$work_dir/probe-refill-positions.txt" >"$work_dir/probe-offset.txt" 2>&1
 sed "s/^/wine test: probe-refill: /" "$work_dir/probe-offset.txt"
@@ -701,6 +767,7 @@ STAMP_COMMAND="$pcm_blocks stamp $work_dir/windowed.raw $work_dir/windowed.stamp
 if start_and_answer n "$work_dir/windowed.log"; then
   [ "$surface_width x $surface_height" = "800 x 500" ] ||
     fail "windowed client area is $surface_width x $surface_height, expected 800 x 500"
+  start_load_probe load-windowed 30
   start_capture "$work_dir/windowed-screen.txt" 32
   shoot_boot_screen "$work_dir/windowed-boot.png"
   check_boot_screen "$work_dir/windowed-boot.png" 800 500 "$shot_seconds"
@@ -731,6 +798,7 @@ sleep 0.5
 stop_capture "$work_dir/windowed-screen.txt"
 pulse_stop_recording
 pulse_stop
+finish_load_probe load-windowed
 if check_recording windowed --heard-at 1 --heard-at "${order_frames[1]}" --heard-at "${order_frames[2]}"; then
   check_orders_against_heard windowed "$lead_ms" 2
   check_silent_after windowed
@@ -744,6 +812,7 @@ STAMP_COMMAND="$pcm_blocks stamp $work_dir/fullscreen.raw $work_dir/fullscreen.s
 if start_and_answer Return "$work_dir/fullscreen.log"; then
   [ "$surface_width x $surface_height" = "1920 x 1080" ] ||
     fail "full-screen surface is $surface_width x $surface_height, expected 1920 x 1080"
+  start_load_probe load-fullscreen 8
   start_capture "$work_dir/fullscreen-screen.txt" 10
   shoot_boot_screen "$work_dir/fullscreen-boot.png"
   check_boot_screen "$work_dir/fullscreen-boot.png" "$surface_width" "$surface_height" "$shot_seconds"
@@ -762,6 +831,7 @@ fi
 stop_capture "$work_dir/fullscreen-screen.txt"
 pulse_stop_recording
 pulse_stop
+finish_load_probe load-fullscreen
 if check_recording fullscreen --heard-at 1 \
   --song-at-time "$(awk -v t="$toggle_at" 'BEGIN { printf "%.6f", t - 0.5 }')" \
   --song-at-time "$(awk -v t="$toggle_at" 'BEGIN { printf "%.6f", t + 1 }')"; then
