@@ -7,9 +7,10 @@
 #   start_x_server DIR WxH    Xvfb on a free display; exports DISPLAY
 #   start_window_manager DIR  openbox, ready once it owns the screen
 #   start_windowed NAME ENV [ANSWER]
-#                             starts the program with ENV, answers its question
-#                             (Escape = No, the default; Return = Yes) and sets
-#                             app_pid, app_log and main (the window's line)
+#                             starts the program once with ENV, answers its
+#                             question with one press (Escape = No, the
+#                             default; Return = Yes) and sets app_pid, app_log
+#                             and main (the window's line)
 #   titled_windows, wait_window PATTERN SECONDS
 #                             lines "ID WxH+X+Y" (X, Y on the screen) of the
 #                             windows with the program's title

@@ -131,8 +131,11 @@ if start_windowed slow "SDL_AUDIODRIVER=dummy" Return; then
     # frames are longer than the tap: fewer than 60 in 3 s. The noise look
     # changes the middle of the picture with every frame, so none is missed
     # in the count.
-    [ "$frames" -lt 60 ] ||
+    if [ "$frames" -lt 2 ]; then
+      fail "slow: the grab saw $frames frames in 3 s: no frame rate ($(tail -2 "$work_dir/slow_ffmpeg.log" | tr '\n' ' '))"
+    elif [ "$frames" -ge 60 ]; then
       fail "slow: $frames frames in 3 s, faster than one per 50 ms: the 50 ms tap proves nothing here"
+    fi
     tap Escape 0.05
     wait_exit "slow: a 50 ms tap of Escape" 20
   else

@@ -4,7 +4,10 @@
 # the loading stripes, F1 (overlay), F3 (scan lines off), the noise look once
 # the first row 0 is heard, Space to full screen at the screen size and back,
 # Escape with exit code 0, and the sound recorded by SDL's disk audio driver
-# against xm2wav's render of the same song. A second and third run end through
+# against xm2wav's render of the same song, as a listener hears it (every
+# block in order, no silence put in, the song playing up to Escape and on
+# across both Space toggles: check_heard in desktop.sh). A second and third
+# run end through
 # the close box (WM_DELETE_WINDOW) and Alt+F4, each with exit code 0.
 # Usage: intro_e2e.sh SNOWFIELD XM2WAV SONG.xm CLOSE_HELPER PCM_BLOCKS WORK_DIR
 # Without a window manager: the program is the only client. Exit 0 = passed,
