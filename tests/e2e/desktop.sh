@@ -97,9 +97,12 @@ start_window_manager() {
   local dir=$1
   openbox --sm-disable >"$dir/openbox.log" 2>&1 &
   wm_pid=$!
-  # Ready once it has set up the EWMH check window on the root.
+  # Ready once it has set up its screen: it puts the EWMH check window on
+  # the root first and its desktops and work area (_NET_WORKAREA) after, and
+  # a window mapped in between was left unmanaged, unfocused at +0+0 (3 of
+  # 150 times with two busy cores; none of 150 waiting for _NET_WORKAREA).
   for _ in $(seq 200); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && { say "openbox running"; return 0; }
+    xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && { say "openbox running"; return 0; }
     kill -0 "$wm_pid" 2>/dev/null || break
     sleep 0.05
   done
@@ -160,9 +163,9 @@ answer_box() {
     xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable' && break
     sleep 0.05
   done
-  [ -n "$wm_pid" ] || xdotool windowfocus --sync "$id" 2>/dev/null
   for _ in $(seq 100); do
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$((id))" ] && { focused=1; break; }
+    [ -n "$wm_pid" ] || xdotool windowfocus "$id" 2>/dev/null
     sleep 0.05
   done
   [ -n "$focused" ] || { say "the question box never had the keyboard focus"; return 1; }

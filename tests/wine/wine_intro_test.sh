@@ -308,11 +308,16 @@ start_and_answer() {
   # Pressed once, through the keyboard, once the box has the keyboard focus.
   # Under the window manager Wine's box gets it from the manager. Without
   # one X leaves the focus at PointerRoot and nobody moves it (a user would
-  # click the box), so the harness sets it on the box.
-  local id=${box%% *} focused= _
-  [ -n "$wm_pid" ] || xdotool windowfocus --sync "$id" 2>/dev/null
+  # click the box), so the harness sets it on the box. The box is looked up
+  # again each time: on a prefix's first start Wine showed it at 378 x 273
+  # and then as another X window of its final size, which took the focus.
+  local id focused= _
   for _ in $(seq 100); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$((id))" ] && { focused=1; break; }
+    box=$(question_box) && id=${box%% *} || id=
+    if [ -n "$id" ]; then
+      [ "$(xdotool getwindowfocus 2>/dev/null)" = "$((id))" ] && { focused=1; break; }
+      [ -n "$wm_pid" ] || xdotool windowfocus "$id" 2>/dev/null
+    fi
     sleep 0.05
   done
   [ -n "$focused" ] || { fail "the question box never had the keyboard focus"; return 1; }
@@ -414,8 +419,10 @@ exit_with() {
 start_window_manager() {
   openbox --sm-disable >"$work_dir/openbox.log" 2>&1 &
   wm_pid=$!
-  for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+  # Ready once it has set up its screen (_NET_WORKAREA; see
+  # start_window_manager in tests/e2e/desktop.sh).
+  for _ in $(seq 100); do
+    xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && return 0
     sleep 0.1
   done
   die "openbox did not start: $(tail -1 "$work_dir/openbox.log")"
