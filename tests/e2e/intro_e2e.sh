@@ -103,6 +103,10 @@ check_noise() {
   [ -n "$spread" ] && less_than 0.03 "$spread"
 }
 
+# What every run's sound is compared with.
+"$xm2wav" "$song" "$work_dir/render.wav" --seconds 30 >"$work_dir/xm2wav.log" 2>&1 ||
+  fail "xm2wav could not render the song"
+
 # Run 1: the whole show, with the sound recorded.
 played=$work_dir/played.raw
 start_windowed main "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$played"
@@ -173,8 +177,6 @@ if [ -n "$main" ]; then
   press Escape
   wait_exit "Escape" 15
 
-  "$xm2wav" "$song" "$work_dir/render.wav" --seconds 30 >"$work_dir/xm2wav.log" 2>&1 ||
-    fail "xm2wav could not render the song"
   # The disk driver's file is what the device played, paced in real time:
   # its length at a moment is where the listener was then.
   check_heard sound "$played" "$work_dir/render.wav" - "$end_frame" "${toggles[@]}"
@@ -186,20 +188,26 @@ if [ -n "$main" ]; then
     fail "the sound played differs from xm2wav's render"
 fi
 
+# Runs 2 and 3 end while the music plays (it starts 3 s after the window),
+# which must still be heard up to the close.
 # Run 2: the close box.
-start_windowed close "SDL_AUDIODRIVER=dummy"
+start_windowed close "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work_dir/close.raw"
 if [ -n "$main" ]; then
-  sleep 0.5
+  sleep 4.5
+  end_frame=$(played_frames "$work_dir/close.raw")
   "$close_helper" "${main%% *}" || fail "could not send WM_DELETE_WINDOW"
   wait_exit "close box" 15
+  check_heard "close box" "$work_dir/close.raw" "$work_dir/render.wav" - "$end_frame"
 fi
 
 # Run 3: Alt+F4.
-start_windowed alt_f4 "SDL_AUDIODRIVER=dummy"
+start_windowed alt_f4 "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work_dir/alt_f4.raw"
 if [ -n "$main" ]; then
-  sleep 0.5
+  sleep 4.5
+  end_frame=$(played_frames "$work_dir/alt_f4.raw")
   press alt+F4
   wait_exit "Alt+F4" 15
+  check_heard "Alt+F4" "$work_dir/alt_f4.raw" "$work_dir/render.wav" - "$end_frame"
 fi
 
 finish
