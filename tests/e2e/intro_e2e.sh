@@ -150,11 +150,17 @@ if [ -n "$main" ]; then
   press F3
   press F1
 
+  # Each shot's moment on the sound's clock: the frames the device had
+  # played just before it. The last shot without the look says how long
+  # after order 0 was heard the look was still missing (checked below).
   noise_seen=
-  for _ in $(seq 60); do
+  noise_absent_at=0
+  for _ in $(seq 300); do
+    before=$(played_frames "$played")
     shot "$window" "$work_dir/noise.png"
     if check_noise "$work_dir/noise.png"; then noise_seen=$(elapsed_since "$shown"); break; fi
-    sleep 0.2
+    noise_absent_at=$before
+    sleep 0.02
   done
   if [ -n "$noise_seen" ]; then say "noise look at $noise_seen s"; else fail "no noise look after the music started"; fi
   sleep 1.5
@@ -181,6 +187,18 @@ if [ -n "$main" ]; then
   # its length at a moment is where the listener was then.
   check_heard sound "$played" "$work_dir/render.wav" - "$end_frame" "${toggles[@]}"
   summary=$(grep '^summary' "$played.compare.txt")
+  # The noise look comes with order 0's first heard frame (the recording's
+  # first sound): at most the device's buffer (1024 frames handed over but
+  # not yet heard) and two frames at a floor of 15 a second (the frame that
+  # reads the position starts within one and shows at its end) later. The
+  # bound is fixed; slower frames fail it.
+  first_sound=$(echo "$summary" | sed -nE 's/.* first_sound=([0-9-]+).*/\1/p')
+  if [ -n "$first_sound" ] && [ "$first_sound" -ge 0 ]; then
+    late_ms=$(( (noise_absent_at - first_sound) * 1000 / 44100 ))
+    say "noise look: still missing $late_ms ms after order 0 was heard (the last shot without it)"
+    [ $((noise_absent_at - first_sound)) -le $((1024 + 2 * 44100 / 15)) ] ||
+      fail "the noise look was still missing $late_ms ms after order 0 was heard (allowed $(( (1024 + 2 * 44100 / 15) * 1000 / 44100 )) ms: two frames at 15 a second and the device's buffer)"
+  fi
   # All of it the render in order, and at least 5 s of it.
   value() { echo "$summary" | sed -nE "s/.* $1=([0-9-]+).*/\\1/p"; }
   [ "$(value in_order)" -ge 250 ] 2>/dev/null || fail "less than 5 s of the song was heard in order"
