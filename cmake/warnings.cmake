@@ -34,6 +34,17 @@ function(snowfield_test name)
   endforeach()
 endfunction()
 
+# snowfield_test_needs(SUITE FOUND_VARIABLE WHAT PACKAGE GROUP): with the
+# tests on, a suite whose dependency was not found stops the configure step,
+# naming the Debian package and the group of scripts/install-deps.sh that
+# brings it: a suite that cannot be built must not drop out of ctest unseen.
+function(snowfield_test_needs suite found_variable what package group)
+  if(NOT ${found_variable})
+    message(FATAL_ERROR "${suite} need ${what} (not found): install ${package} "
+      "(scripts/install-deps.sh ${group} installs it)")
+  endif()
+endfunction()
+
 # Adds `target` to tests_LABEL, made on first use.
 function(snowfield_label_target label target)
   if(NOT TARGET tests_${label})

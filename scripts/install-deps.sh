@@ -24,9 +24,10 @@ unit_packages=(clang libclang-rt-14-dev libgtest-dev libosmesa6-dev zlib1g-dev
 
 # The real program in an X server: screenshots, keys, windows, recordings.
 # A window manager and a sound server of the tests' own (PulseAudio with a null
-# sink, recorded from its monitor) stand for a user's desktop.
+# sink, recorded from its monitor) stand for a user's desktop. The tests' X
+# helpers (closing a window, reading a frame back) link Xlib (libx11-dev).
 desktop_packages=(xvfb xauth xdotool x11-utils x11-apps imagemagick ffmpeg procps
-  openbox pulseaudio pulseaudio-utils)
+  openbox pulseaudio pulseaudio-utils libx11-dev)
 
 # The Windows build and its run under Wine. 32-bit OpenGL under Wine needs
 # the i386 GL libraries, which Wine only recommends; its sound goes to

@@ -33,7 +33,9 @@ sudo_cmd=()
     --no-install-recommends "${watch_tools[@]}" >>"$work_dir/apt.log" 2>&1 ||
   { say "FAIL: could not install the watching tools"; tail "$work_dir/apt.log"; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work_dir/display" 2>/dev/null &
+# -noreset: a server left with no client resets, and refuses a client that
+# connects meanwhile (see start_x_server in tests/e2e/desktop.sh).
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work_dir/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work_dir/display" ] && break; sleep 0.05; done
 [ -s "$work_dir/display" ] || { say "FAIL: Xvfb did not start"; exit 1; }

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The real snowfield on a desktop as users have one. First under openbox with
-# its sound through a private PulseAudio: the window centred on the screen;
+# its sound through a private sound server (PulseAudio or PipeWire, as the
+# last argument says): the window centred on the screen;
 # Space to the window manager's full screen (_NET_WM_STATE_FULLSCREEN at the
 # screen's size) and back, twice, each state holding (no toggle loop) and the
 # window back where it was; Escape; and the sound recorded from the sink's
-# monitor compared block by block with xm2wav's render. Then a machine
-# without a GPU: 1920 x 1080 full screen on one software-rendering thread,
-# where a 50 ms tap of Escape must end the program.
-# Usage: desktop_e2e.sh SNOWFIELD XM2WAV SONG.xm PCM_BLOCKS WORK_DIR
+# monitor, as a listener heard it, against xm2wav's render (check_heard in
+# desktop.sh). Then a machine without a GPU: 1920 x 1080 full screen on one
+# software-rendering thread, where frames come slower than 50 ms and a 50 ms
+# tap of Escape must still end the program.
+# Usage: desktop_e2e.sh SNOWFIELD XM2WAV SONG.xm PCM_BLOCKS WORK_DIR pulse|pipewire
 # Exit 0 = passed, 1 = failed (a missing tool fails too).
 set -u
 
@@ -16,13 +18,22 @@ xm2wav=$2
 song=$3
 pcm_blocks=$4
 work_dir=$5
+server=${6:-}
 here=$(cd "$(dirname "$0")" && pwd)
-# shellcheck source=../support/pulse_server.sh
-. "$here/../support/pulse_server.sh"
 # shellcheck source=desktop.sh
 . "$here/desktop.sh"
+# The sound server's helper has the same functions whichever it is.
+case $server in
+  pulse) server_tools="pulseaudio parec pactl" ;;
+  pipewire) server_tools="pipewire wireplumber pipewire-pulse dbus-daemon parec pactl" ;;
+  *) say "FAIL: the sound server must be pulse or pipewire, not '$server'"; exit 1 ;;
+esac
+[ -f "$here/../support/${server}_server.sh" ] ||
+  { say "FAIL: tests/support/${server}_server.sh does not exist"; exit 1; }
+# shellcheck source=../support/pulse_server.sh
+. "$here/../support/${server}_server.sh"
 
-for tool in Xvfb openbox xdotool xwininfo xprop ffmpeg pulseaudio parec pactl; do
+for tool in Xvfb openbox xdotool xwininfo xprop ffmpeg $server_tools; do
   command -v "$tool" >/dev/null 2>&1 || { say "FAIL: $tool is not installed"; exit 1; }
 done
 rm -rf "$work_dir"
@@ -45,7 +56,8 @@ export LP_NUM_THREADS=2
 start_x_server "$work_dir" 1024x768 || exit 1
 start_window_manager "$work_dir" || exit 1
 pulse_start "$work_dir/pulse" || exit 1
-pulse_record "$work_dir/played.raw" || exit 1
+STAMP_COMMAND="$pcm_blocks stamp $work_dir/played.raw $work_dir/played.stamps" \
+  pulse_record "$work_dir/played.raw" || exit 1
 if start_windowed openbox "SDL_AUDIODRIVER=pulseaudio"; then
   # Where the window is once openbox has framed it (it sets the frame's
   # extents on the windows it manages).
@@ -62,7 +74,9 @@ if start_windowed openbox "SDL_AUDIODRIVER=pulseaudio"; then
   { [ "$x" -ge 112 ] && [ "$x" -le 132 ] && [ "$y" -ge 134 ] && [ "$y" -le 174 ]; } ||
     fail "openbox: the window is not centred on the screen ($placed)"
   sleep 5  # into the music
+  toggles=()
   for pass in 1 2; do
+    toggles+=("$(now)")
     tap space 0.2
     if full=$(wait_window " 1024x768\\+0\\+0" 10); then
       state=$(full_screen_state "${full%% *}")
@@ -72,6 +86,7 @@ if start_windowed openbox "SDL_AUDIODRIVER=pulseaudio"; then
     else
       fail "openbox: Space $pass did not go full screen at 1024 x 768"
     fi
+    toggles+=("$(now)")
     tap space 0.2
     if back=$(wait_window " ${placed//+/\\+}\$" 10); then
       say "openbox: Space $pass: back to $back"
@@ -80,14 +95,15 @@ if start_windowed openbox "SDL_AUDIODRIVER=pulseaudio"; then
       fail "openbox: Space $pass did not come back to the window at $placed ($(titled_windows | tr '\n' ' '))"
     fi
   done
+  end_at=$(now)
   tap Escape 0.2
   wait_exit openbox 15
   pulse_stop_recording
   "$xm2wav" "$song" "$work_dir/render.wav" --seconds 40 >"$work_dir/xm2wav.log" 2>&1 ||
     fail "xm2wav could not render the song"
-  "$pcm_blocks" compare "$work_dir/played.raw" "$work_dir/render.wav" >"$work_dir/compare.txt" 2>&1
-  summary=$(grep '^summary' "$work_dir/compare.txt")
-  say "openbox: sound: $summary"
+  check_heard "openbox ($server)" "$work_dir/played.raw" "$work_dir/render.wav" "$work_dir/played.stamps" \
+    "$end_at" "${toggles[@]}"
+  summary=$(grep '^summary' "$work_dir/played.raw.compare.txt")
   value() { echo "$summary" | sed -nE "s/.* $1=([0-9-]+).*/\\1/p"; }
   # All of it the render in order, and at least 8 s of it (the window went
   # full screen and back twice meanwhile).
@@ -110,7 +126,16 @@ if start_windowed slow "SDL_AUDIODRIVER=dummy" Return; then
       -i "$DISPLAY+944,524" -vf signalstats,metadata=print:file="$work_dir/slow_grab.txt" -f null - \
       2>"$work_dir/slow_ffmpeg.log"
     frames=$(grep -o 'YAVG=[0-9.]*' "$work_dir/slow_grab.txt" | uniq | wc -l)
-    say "slow: about $((frames / 3)) frames a second at 1920 x 1080"
+    say "slow: $frames frames in 3 s at 1920 x 1080 (about $((frames / 3)) a second)"
+    # The tap proves that a key shorter than a frame is seen only if the
+    # frames are longer than the tap: fewer than 60 in 3 s. The noise look
+    # changes the middle of the picture with every frame, so none is missed
+    # in the count.
+    if [ "$frames" -lt 2 ]; then
+      fail "slow: the grab saw $frames frames in 3 s: no frame rate ($(tail -2 "$work_dir/slow_ffmpeg.log" | tr '\n' ' '))"
+    elif [ "$frames" -ge 60 ]; then
+      fail "slow: $frames frames in 3 s, faster than one per 50 ms: the 50 ms tap proves nothing here"
+    fi
     tap Escape 0.05
     wait_exit "slow: a 50 ms tap of Escape" 20
   else

@@ -4,7 +4,10 @@
 # the loading stripes, F1 (overlay), F3 (scan lines off), the noise look once
 # the first row 0 is heard, Space to full screen at the screen size and back,
 # Escape with exit code 0, and the sound recorded by SDL's disk audio driver
-# against xm2wav's render of the same song. A second and third run end through
+# against xm2wav's render of the same song, as a listener hears it (every
+# block in order, no silence put in, the song playing up to Escape and on
+# across both Space toggles: check_heard in desktop.sh). A second and third
+# run end through
 # the close box (WM_DELETE_WINDOW) and Alt+F4, each with exit code 0.
 # Usage: intro_e2e.sh SNOWFIELD XM2WAV SONG.xm CLOSE_HELPER PCM_BLOCKS WORK_DIR
 # Without a window manager: the program is the only client. Exit 0 = passed,
@@ -100,6 +103,10 @@ check_noise() {
   [ -n "$spread" ] && less_than 0.03 "$spread"
 }
 
+# What every run's sound is compared with.
+"$xm2wav" "$song" "$work_dir/render.wav" --seconds 30 >"$work_dir/xm2wav.log" 2>&1 ||
+  fail "xm2wav could not render the song"
+
 # Run 1: the whole show, with the sound recorded.
 played=$work_dir/played.raw
 start_windowed main "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$played"
@@ -143,56 +150,82 @@ if [ -n "$main" ]; then
   press F3
   press F1
 
+  # Each shot's moment on the sound's clock: the frames the device had
+  # played just before it. The last shot without the look says how long
+  # after order 0 was heard the look was still missing (checked below).
   noise_seen=
-  for _ in $(seq 60); do
+  noise_absent_at=0
+  for _ in $(seq 300); do
+    before=$(played_frames "$played")
     shot "$window" "$work_dir/noise.png"
     if check_noise "$work_dir/noise.png"; then noise_seen=$(elapsed_since "$shown"); break; fi
-    sleep 0.2
+    noise_absent_at=$before
+    sleep 0.02
   done
   if [ -n "$noise_seen" ]; then say "noise look at $noise_seen s"; else fail "no noise look after the music started"; fi
   sleep 1.5
   shot "$window" "$work_dir/noise_later.png"
 
+  toggles=("$(played_frames "$played")")
   press space
   full=$(wait_window " ${screen_width}x${screen_height}\\+0\\+0" 10) &&
     say "full screen: $full" || fail "Space did not go full screen at ${screen_width} x ${screen_height}"
   sleep 1
   if [ -n "$full" ]; then
     shot "${full%% *}" "$work_dir/full_screen.png"
+    toggles+=("$(played_frames "$played")")
     press space
   fi
   back=$(wait_window ' 800x500' 10) && say "windowed again: $back" || fail "Space did not come back to the window"
   window=${back%% *}
   sleep 4  # more song for the sound check
+  end_frame=$(played_frames "$played")
   press Escape
   wait_exit "Escape" 15
 
-  "$xm2wav" "$song" "$work_dir/render.wav" --seconds 30 >"$work_dir/xm2wav.log" 2>&1 ||
-    fail "xm2wav could not render the song"
+  # The disk driver's file is what the device played, paced in real time:
+  # its length at a moment is where the listener was then.
+  check_heard sound "$played" "$work_dir/render.wav" - "$end_frame" "${toggles[@]}"
+  summary=$(grep '^summary' "$played.compare.txt")
+  # The noise look comes with order 0's first heard frame (the recording's
+  # first sound): at most the device's buffer (1024 frames handed over but
+  # not yet heard) and two frames at a floor of 15 a second (the frame that
+  # reads the position starts within one and shows at its end) later. The
+  # bound is fixed; slower frames fail it.
+  first_sound=$(echo "$summary" | sed -nE 's/.* first_sound=([0-9-]+).*/\1/p')
+  if [ -n "$first_sound" ] && [ "$first_sound" -ge 0 ]; then
+    late_ms=$(( (noise_absent_at - first_sound) * 1000 / 44100 ))
+    say "noise look: still missing $late_ms ms after order 0 was heard (the last shot without it)"
+    [ $((noise_absent_at - first_sound)) -le $((1024 + 2 * 44100 / 15)) ] ||
+      fail "the noise look was still missing $late_ms ms after order 0 was heard (allowed $(( (1024 + 2 * 44100 / 15) * 1000 / 44100 )) ms: two frames at 15 a second and the device's buffer)"
+  fi
   # All of it the render in order, and at least 5 s of it.
-  "$pcm_blocks" compare "$played" "$work_dir/render.wav" >"$work_dir/compare.txt" 2>&1
-  summary=$(grep '^summary' "$work_dir/compare.txt")
-  say "sound: $summary"
   value() { echo "$summary" | sed -nE "s/.* $1=([0-9-]+).*/\\1/p"; }
   [ "$(value in_order)" -ge 250 ] 2>/dev/null || fail "less than 5 s of the song was heard in order"
   { [ "$(value realignments)" = 0 ] && [ "$(value stale)" = 0 ] && [ "$(value foreign)" = 0 ]; } ||
     fail "the sound played differs from xm2wav's render"
 fi
 
+# Runs 2 and 3 end while the music plays (it starts 3 s after the window),
+# which must still be heard up to the close.
 # Run 2: the close box.
-start_windowed close "SDL_AUDIODRIVER=dummy"
+start_windowed close "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work_dir/close.raw"
 if [ -n "$main" ]; then
-  sleep 0.5
+  sleep 4.5
+  end_frame=$(played_frames "$work_dir/close.raw")
   "$close_helper" "${main%% *}" || fail "could not send WM_DELETE_WINDOW"
   wait_exit "close box" 15
+  check_heard "close box" "$work_dir/close.raw" "$work_dir/render.wav" - "$end_frame"
 fi
 
 # Run 3: Alt+F4.
-start_windowed alt_f4 "SDL_AUDIODRIVER=dummy"
+start_windowed alt_f4 "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work_dir/alt_f4.raw"
 if [ -n "$main" ]; then
-  sleep 0.5
+  sleep 4.5
+  end_frame=$(played_frames "$work_dir/alt_f4.raw")
   press alt+F4
   wait_exit "Alt+F4" 15
+  check_heard "Alt+F4" "$work_dir/alt_f4.raw" "$work_dir/render.wav" - "$end_frame"
 fi
 
 finish

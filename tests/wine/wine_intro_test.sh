@@ -51,6 +51,14 @@ cleanup() {
     wait "$wine_pid" 2>/dev/null
   fi
   if [ -n "$capture_pid" ]; then kill "$capture_pid" 2>/dev/null; wait "$capture_pid" 2>/dev/null; fi
+  if [ -n "${load_probe_pid:-}" ]; then
+    kill "$load_probe_pid" 2>/dev/null
+    local server_pid
+    for server_pid in "$work_dir"/load-*.server-pid; do
+      [ -f "$server_pid" ] && kill "$(cat "$server_pid")" 2>/dev/null
+    done
+    wait "$load_probe_pid" 2>/dev/null
+  fi
   # The prefix's own server ends its processes; it only serves this prefix.
   if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
     timeout 10 wineserver -k 2>/dev/null
@@ -83,7 +91,9 @@ for file in "$exe" "$probe" "$song"; do [ -f "$file" ] || die "$file was not bui
 # An X server on a display nobody uses; it tells us which one it took.
 display_file=$work_dir/display
 rm -f "$display_file"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$display_file" 2>"$work_dir/xvfb.log" &
+# -noreset: a server left with no client resets, and refuses a client that
+# connects meanwhile (see start_x_server in tests/e2e/desktop.sh).
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$display_file" 2>"$work_dir/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [ -s "$display_file" ] && break
@@ -295,8 +305,23 @@ start_and_answer() {
   done
   [ -n "$box" ] || { fail "the question did not appear within 30 s"; return 1; }
   say "question box ($box) after $(elapsed "$started") s"
-  sleep 0.3  # Wine focuses the box once it is mapped
-  xdotool key "$key"
+  # Pressed once, through the keyboard, once the box has the keyboard focus.
+  # Under the window manager Wine's box gets it from the manager. Without
+  # one X leaves the focus at PointerRoot and nobody moves it (a user would
+  # click the box), so the harness sets it on the box. The box is looked up
+  # again each time: on a prefix's first start Wine showed it at 378 x 273
+  # and then as another X window of its final size, which took the focus.
+  local id focused= _
+  for _ in $(seq 100); do
+    box=$(question_box) && id=${box%% *} || id=
+    if [ -n "$id" ]; then
+      [ "$(xdotool getwindowfocus 2>/dev/null)" = "$((id))" ] && { focused=1; break; }
+      [ -n "$wm_pid" ] || xdotool windowfocus "$id" 2>/dev/null
+    fi
+    sleep 0.05
+  done
+  [ -n "$focused" ] || { fail "the question box never had the keyboard focus"; return 1; }
+  press_key "$key"
   wait_for_display_window 640 100000 "the answer" || return 1
   say "display window after $(elapsed "$started") s"
 }
@@ -341,8 +366,10 @@ shoot_boot_screen() {
 }
 
 
-# No sound after the program ended: the last heard sound of recording $1 came
-# before the process was gone (with a block for the stamps' steps).
+# The sound up to the key and not after the program: the last heard sound of
+# recording $1 came no earlier than 0.1 s before the key went down (music
+# that died before the key is heard as silence by the listener), and before
+# the process was gone (with a block for the stamps' steps).
 check_silent_after() {
   local name=$1 last
   last=$(awk '/^sound heard from unix time/ { print $NF }' "$work_dir/$name-compare.txt")
@@ -350,6 +377,8 @@ check_silent_after() {
   awk -v l="$last" -v k="$key_at" -v e="$ended_at" -v n="$name" 'BEGIN {
     printf "wine test: %s: last sound heard %.3f s after the key went down, %.3f s before the process was gone\n", n, l - k, e - l
     exit !(l <= e + 0.02) }' || fail "$name: sound was heard after the program had ended"
+  awk -v l="$last" -v k="$key_at" 'BEGIN { exit !(l >= k - 0.1) }' ||
+    fail "$name: the sound had stopped before the key that ended the program: last heard $(awk -v l="$last" -v k="$key_at" 'BEGIN { printf "%.3f", k - l }') s before it"
 }
 
 # Whether process $1 still runs (a zombie that nobody has reaped does not).
@@ -390,8 +419,10 @@ exit_with() {
 start_window_manager() {
   openbox --sm-disable >"$work_dir/openbox.log" 2>&1 &
   wm_pid=$!
-  for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+  # Ready once it has set up its screen (_NET_WORKAREA; see
+  # start_window_manager in tests/e2e/desktop.sh).
+  for _ in $(seq 100); do
+    xprop -root _NET_WORKAREA 2>/dev/null | grep -q = && return 0
     sleep 0.1
   done
   die "openbox did not start: $(tail -1 "$work_dir/openbox.log")"
@@ -445,7 +476,16 @@ read_order_frames() {
 # The recording block by block against the render. Fails on what the
 # program would be to blame for: a stale block (a block not refilled in
 # time), frames lost or repeated, sound that is not the song. Silence put in
-# (Wine's stream came late, nothing lost) is Wine's and only reported.
+# (Wine's stream came late, nothing lost) is Wine's as long as it stays
+# within what the probe met at the same time on a server of its own (the
+# load probe below): its count scaled to the recording's length, plus three
+# standard deviations of the difference of two such counts (two counts of
+# the same chance event differ by about the square root of their sum), plus
+# SILENCE_MARGIN; and none longer than 50 ms.
+SILENCE_MARGIN=2
+LONGEST_SILENCE_FRAMES=$((RATE / 20))
+load_gaps=
+load_seconds=
 declare -A summary
 check_recording() {
   local name=$1
@@ -471,9 +511,42 @@ check_recording() {
   [ "${summary[realignments]}" -eq 0 ] ||
     fail "$name: the stream realigned ${summary[realignments]} times (${summary[lost_frames]} frames lost, ${summary[repeated_frames]} repeated)"
   [ "${summary[foreign]}" -eq 0 ] || fail "$name: ${summary[foreign]} blocks are not the song"
+  local budget seconds
+  seconds=$(awk -v b="${summary[blocks]}" -v r=$RATE 'BEGIN { printf "%.1f", b * 884 / r }')
+  if [ -z "$load_gaps" ]; then
+    fail "$name: no load probe ran beside it, so its silence put in has no budget"
+    budget=$SILENCE_MARGIN
+  else
+    budget=$(awk -v g="$load_gaps" -v p="$load_seconds" -v s="$seconds" -v m=$SILENCE_MARGIN 'BEGIN {
+      e = g * s / p; n = e + 3 * sqrt(2 * e) + m; if (n > int(n)) n = int(n) + 1; print n }')
+  fi
+  say "$name: silence put in ${summary[gaps]} times, allowed $budget (the load probe's ${load_gaps:-no} in ${load_seconds:-no} s, scaled to $seconds s, with its margin); the longest ${summary[longest_gap_frames]} frames, allowed $LONGEST_SILENCE_FRAMES"
+  [ "${summary[gaps]}" -le "$budget" ] ||
+    fail "$name: silence was put in ${summary[gaps]} times, more than the $budget that the load probe's own count beside it allows"
+  [ "${summary[longest_gap_frames]}" -le "$LONGEST_SILENCE_FRAMES" ] ||
+    fail "$name: a silence of ${summary[longest_gap_frames]} frames ($(awk -v f="${summary[longest_gap_frames]}" -v r=$RATE 'BEGIN { printf "%.1f", f * 1000 / r }') ms) was put in; at most 50 ms is Wine's"
   say "$name: exact and in order from the first heard block: $(awk -v b="${summary[blocks]}" -v r=$RATE \
     'BEGIN { printf "%.2f", b * 884 / r }') s, of which the longest run without silence put in is \
 $(awk -v b="${summary[longest_run]}" -v r=$RATE 'BEGIN { printf "%.2f", b * 884 / r }') s"
+}
+
+# The song heard on across a toggle at Unix time $2 in recording $1 (its
+# comparison asked --song-at-time for 0.5 s before and 1 s after it): the
+# song, in order, at both moments (or silence put in there, which the budget
+# counts), 1.5 s apart less what silence came between.
+check_heard_across() {
+  local name=$1 toggle=$2 before after
+  before=$(grep '^song at unix time' "$work_dir/$name-compare.txt" | sed -n 1p)
+  after=$(grep '^song at unix time' "$work_dir/$name-compare.txt" | sed -n 2p)
+  say "$name: toggle at $toggle: ${before#song at } / ${after#song at }"
+  local b a
+  b=$(echo "$before" | sed -nE 's/.*song frame ([0-9]+)$/\1/p; /silence put in$/ s/.*/gap/p')
+  a=$(echo "$after" | sed -nE 's/.*song frame ([0-9]+)$/\1/p; /silence put in$/ s/.*/gap/p')
+  if [ -z "$b" ] || [ -z "$a" ]; then
+    fail "$name: the song was not heard on across the Space toggle (0.5 s before it: ${before##*: }; 1 s after: ${after##*: })"
+  elif [ "$b" != gap ] && [ "$a" != gap ] && [ $((a - b)) -le 0 ]; then
+    fail "$name: across the Space toggle the song went from frame $b back to $a"
+  fi
 }
 
 # The Unix time at which song frame $2 was heard in recording $1's comparison.
@@ -516,6 +589,18 @@ shown_orders() {
 # within a few ms of waveOutWrite, so no lead lies between its sound and its
 # look. The frame that wrote the ring still has to reach the screen before
 # the next one shows the flash: one frame more.
+# Frames are taken at FPS_FLOOR, so the late bound is fixed: 163 ms (230 ms
+# for order 0) however slow the machine. The frames of the 2 s before each
+# look are counted in the capture, and below the floor the test fails,
+# saying so, instead of timing the look against a bound that would have to
+# grow.
+FPS_FLOOR=15
+# Frames a second in capture $1 over the 2 s up to Unix time $2: how often
+# the centre's brightness changed.
+frame_rate_before() {
+  awk -v t="$2" '$1 > t - 2 && $1 <= t { if (n++ && $2 != last_y) changes++; last_y = $2 }
+    END { printf "%.1f", changes / 2 }' "$1"
+}
 check_orders_against_heard() {
   local name=$1 lead_ms=$2 upto=$3 fps order shown heard frame gaps
   fps=$(shown_orders "$work_dir/$name-screen.txt" | awk '$1 == "fps" { print $2 }')
@@ -532,11 +617,16 @@ check_orders_against_heard() {
       continue
     fi
     if [ -z "$heard" ]; then fail "$name: order $order's first frame ($frame) was never heard"; continue; fi
+    fps=$(frame_rate_before "$work_dir/$name-screen.txt" "$shown")
+    if awk -v f="$fps" -v floor=$FPS_FLOOR 'BEGIN { exit !(f < floor) }'; then
+      fail "$name: order $order: $fps frames a second in the 2 s before its look, below the floor of $FPS_FLOOR: too slow to time it"
+      continue
+    fi
     gaps=$(gap_seconds_before "$name" "$(heard_recorded_frame "$name" "$frame")")
-    awk -v s="$shown" -v h="$heard" -v l="$lead_ms" -v g="$gaps" -v fps="${fps:-20}" -v o="$order" -v n="$name" 'BEGIN {
+    awk -v s="$shown" -v h="$heard" -v l="$lead_ms" -v g="$gaps" -v fps="$fps" -v floor=$FPS_FLOOR -v o="$order" -v n="$name" 'BEGIN {
       if (o == 0) l = 0
-      d = (s - h) * 1000; r = d + l; late = (o == 0 ? 3000 : 2000) / (fps > 1 ? fps : 1) + 30
-      printf "wine test: %s: order %d shown %+.1f ms from when it was heard; with the position lead %.1f ms: %+.1f ms (allowed -50 to %+.1f; %.1f ms of silence put in before it)\n", n, o, d, l, r, late, g * 1000
+      d = (s - h) * 1000; r = d + l; late = (o == 0 ? 3000 : 2000) / floor + 30
+      printf "wine test: %s: order %d shown %+.1f ms from when it was heard; with the position lead %.1f ms: %+.1f ms (allowed -50 to %+.1f; %.1f frames a second before it; %.1f ms of silence put in before it)\n", n, o, d, l, r, late, fps, g * 1000
       exit !(r >= -50 && r <= late) }' || fail "$name: order $order's look is out of step with its sound"
   done
 }
@@ -572,6 +662,54 @@ for probe_name in probe-loop probe-refill; do
   grep -q ' stale=0 foreign=0 realignments=0 ' "$work_dir/$probe_name-compare.txt" ||
     fail "$probe_name: the ramp did not arrive as it was written (see $work_dir/$probe_name-compare.txt)"
 done
+
+# --- The load probe: while the intro plays in runs 2 and 3, the probe plays
+# its ramp, refilled as the intro refills its ring, into a server of its own
+# (a subshell keeps that server's settings apart from the intro's). Both
+# streams then meet the same load, the intro's drawing on llvmpipe above
+# all, and how often Wine's stream came late for the probe is how often it
+# may for the intro (on 2 cores: 20 times in a 30 s run; the probes alone,
+# before, met 1 in 12 s).
+"$pcm_blocks" ramp $((RATE * 45)) "$work_dir/ramp-long.raw"
+load_probe_pid=
+start_load_probe() {
+  local name=$1 seconds=$2
+  (
+    pulse_start "$work_dir/pulse-$name" || exit 1
+    echo "$pulse_pid" >"$work_dir/$name.server-pid"
+    STAMP_COMMAND="$pcm_blocks stamp $work_dir/$name.raw $work_dir/$name.stamps" pulse_record "$work_dir/$name.raw" ||
+      { pulse_stop; exit 1; }
+    (cd "$work_dir" && timeout $((seconds + 30)) wine "$probe" refill "$seconds" "$name-positions.txt") \
+      >"$work_dir/$name.log" 2>&1
+    code=$?
+    sleep 0.3
+    pulse_stop
+    exit $code
+  ) &
+  load_probe_pid=$!
+}
+# Waits for the load probe and sets load_gaps and load_seconds from its
+# recording (which must be the ramp as written, like the other probes').
+finish_load_probe() {
+  local name=$1 line
+  load_gaps=
+  load_seconds=
+  [ -n "$load_probe_pid" ] || { fail "$name: the load probe did not start"; return 1; }
+  wait "$load_probe_pid"
+  local code=$?
+  load_probe_pid=
+  [ "$code" -eq 0 ] || { fail "$name: the load probe failed: $(tail -2 "$work_dir/$name.log" | tr '\n' ' ')"; return 1; }
+  "$pcm_blocks" compare "$work_dir/$name.raw" "$work_dir/ramp-long.raw" --ring-frames 0 \
+    >"$work_dir/$name-compare.txt" 2>&1
+  line=$(grep '^summary' "$work_dir/$name-compare.txt")
+  say "$name: $line"
+  echo "$line" | grep -q ' stale=0 foreign=0 realignments=0 ' ||
+    fail "$name: the ramp did not arrive as it was written (see $work_dir/$name-compare.txt)"
+  load_gaps=$(echo "$line" | sed -nE 's/.* gaps=([0-9]+).*/\1/p')
+  load_seconds=$(echo "$line" | awk '{ for (i = 2; i <= NF; i++) if ($i ~ /^blocks=/) printf "%.1f", substr($i, 8) * 884 / 44100 }')
+  [ -n "$load_gaps" ] && awk -v s="$load_seconds" 'BEGIN { exit !(s > 1) }' ||
+    { fail "$name: the load probe recorded no ramp"; load_gaps=; return 1; }
+}
 "$pcm_blocks" offset "$work_dir/probe-refill.raw" "$work_dir/probe-refill.stamps" \
   "$work_dir/probe-refill-positions.txt" >"$work_dir/probe-offset.txt" 2>&1
 sed "s/^/wine test: probe-refill: /" "$work_dir/probe-offset.txt"
@@ -636,6 +774,7 @@ STAMP_COMMAND="$pcm_blocks stamp $work_dir/windowed.raw $work_dir/windowed.stamp
 if start_and_answer n "$work_dir/windowed.log"; then
   [ "$surface_width x $surface_height" = "800 x 500" ] ||
     fail "windowed client area is $surface_width x $surface_height, expected 800 x 500"
+  start_load_probe load-windowed 30
   start_capture "$work_dir/windowed-screen.txt" 32
   shoot_boot_screen "$work_dir/windowed-boot.png"
   check_boot_screen "$work_dir/windowed-boot.png" 800 500 "$shot_seconds"
@@ -666,24 +805,28 @@ sleep 0.5
 stop_capture "$work_dir/windowed-screen.txt"
 pulse_stop_recording
 pulse_stop
+finish_load_probe load-windowed
 if check_recording windowed --heard-at 1 --heard-at "${order_frames[1]}" --heard-at "${order_frames[2]}"; then
   check_orders_against_heard windowed "$lead_ms" 2
   check_silent_after windowed
 fi
 
 say "run 3: with sound, full screen"
+toggle_at=1  # a moment before any sound, until Space is pressed
 pulse_start "$work_dir/pulse-fullscreen" || die "the sound server did not start"
 STAMP_COMMAND="$pcm_blocks stamp $work_dir/fullscreen.raw $work_dir/fullscreen.stamps" \
   pulse_record "$work_dir/fullscreen.raw" || fail "run 3: could not record the sink"
 if start_and_answer Return "$work_dir/fullscreen.log"; then
   [ "$surface_width x $surface_height" = "1920 x 1080" ] ||
     fail "full-screen surface is $surface_width x $surface_height, expected 1920 x 1080"
+  start_load_probe load-fullscreen 8
   start_capture "$work_dir/fullscreen-screen.txt" 10
   shoot_boot_screen "$work_dir/fullscreen-boot.png"
   check_boot_screen "$work_dir/fullscreen-boot.png" "$surface_width" "$surface_height" "$shot_seconds"
   while awk -v e="$(elapsed "$window_seen")" 'BEGIN { exit !(e < 7) }'; do sleep 0.2; done
   # Held for 0.3 s: the full-screen frames take up to 0.2 s here, and a key
   # that goes down and up between two frames is not seen.
+  toggle_at=$(now)
   press_key space 0.3
   if wait_for_display_window 640 1000 "Space"; then
     [ "$surface_width x $surface_height" = "800 x 500" ] ||
@@ -695,8 +838,12 @@ fi
 stop_capture "$work_dir/fullscreen-screen.txt"
 pulse_stop_recording
 pulse_stop
-if check_recording fullscreen --heard-at 1; then
+finish_load_probe load-fullscreen
+if check_recording fullscreen --heard-at 1 \
+  --song-at-time "$(awk -v t="$toggle_at" 'BEGIN { printf "%.6f", t - 0.5 }')" \
+  --song-at-time "$(awk -v t="$toggle_at" 'BEGIN { printf "%.6f", t + 1 }')"; then
   check_orders_against_heard fullscreen "$lead_ms" 0
+  check_heard_across fullscreen "$toggle_at"
   check_silent_after fullscreen
 fi
 kill "$wm_pid" 2>/dev/null

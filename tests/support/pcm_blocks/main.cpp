@@ -4,6 +4,7 @@
 //
 //   pcm_blocks compare RECORDING REFERENCE [--block-frames N] [--ring-frames N]
 //              [--stamps FILE] [--heard-at FRAME]... [--rate HZ]
+//              [--song-at-frame RECORDED_FRAME]... [--song-at-time UNIX_SECONDS]...
 //   pcm_blocks stamp OUT.raw OUT.stamps     (stdin to OUT.raw, with arrival times)
 //   pcm_blocks ramp FRAMES OUT.raw [--ring-frames N]
 //   pcm_blocks offset RECORDING STAMPS POSITIONS   (a recorded ramp against the
@@ -11,7 +12,10 @@
 //
 // compare prints one line per finding and ends with a "summary" line of
 // key=value pairs; it exits 0 when it could compare, 2 on a usage or file
-// error. Whether a finding is a failure is for the caller to say.
+// error. Whether a finding is a failure is for the caller to say. --heard-at
+// says when a song frame was heard; --song-at-frame and --song-at-time (with
+// --stamps) say the reverse, what was heard at a moment: "song frame F" when
+// the song was playing there in order, else what was there instead.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -34,6 +38,7 @@ int Usage() {
   fprintf(stderr,
           "usage: pcm_blocks compare RECORDING REFERENCE [--block-frames N] [--ring-frames N]\n"
           "                  [--stamps FILE] [--heard-at FRAME]... [--rate HZ]\n"
+          "                  [--song-at-frame RECORDED_FRAME]... [--song-at-time UNIX_SECONDS]...\n"
           "       pcm_blocks stamp OUT.raw OUT.stamps\n"
           "       pcm_blocks ramp FRAMES OUT.raw [--ring-frames N]\n"
           "       pcm_blocks offset RECORDING STAMPS POSITIONS\n");
@@ -46,6 +51,16 @@ bool ParseCount(const char* text, int64_t* value) {
   long long parsed = strtoll(text, &end, 10);
   if (errno != 0 || end == text || *end != '\0' || parsed < 0) return false;
   *value = parsed;
+  return true;
+}
+
+// Wall-clock seconds with a fraction, as `date +%s.%N` prints them.
+bool ParseUnixMicroseconds(const char* text, int64_t* us) {
+  char* end = nullptr;
+  errno = 0;
+  double seconds = strtod(text, &end);
+  if (errno != 0 || end == text || *end != '\0' || !(seconds >= 0) || seconds > 1e11) return false;
+  *us = static_cast<int64_t>(seconds * 1e6 + 0.5);
   return true;
 }
 
@@ -64,11 +79,26 @@ const char* KindName(PcmBlockKind kind) {
   return "?";
 }
 
+// What was heard at recorded frame `frame`, in words: "song frame F" when the
+// song was heard there in order.
+std::string SongAt(const PcmComparison& c, const PcmBlocksSettings& settings, int64_t frame) {
+  int64_t index = BlockAt(c, settings, frame);
+  if (index < 0) {
+    if (c.recorded_first_sound < 0) return "no sound at all";
+    return frame < c.recorded_first_sound ? "before the first sound" : "after the last sound";
+  }
+  const PcmBlock& block = c.blocks[static_cast<size_t>(index)];
+  if (block.kind != PCM_BLOCK_IN_ORDER) return std::string("no song in order: ") + KindName(block.kind);
+  return "song frame " + std::to_string(block.reference_frame + frame - block.recorded_frame);
+}
+
 int Compare(int argc, char** argv) {
   if (argc < 4) return Usage();
   PcmBlocksSettings settings = DefaultPcmBlocksSettings();
   std::string stamps_path;
   std::vector<int64_t> heard_at;
+  std::vector<int64_t> song_at_frames;
+  std::vector<int64_t> song_at_us;
   int64_t rate = 44100;
   // Options come in pairs: a name, then its value.
   for (int i = 4; i < argc; i += 2) {
@@ -82,6 +112,10 @@ int Compare(int argc, char** argv) {
       heard_at.push_back(value);
     } else if (strcmp(argv[i], "--rate") == 0 && has_value && value > 0 && value < 1000000) {
       rate = value;
+    } else if (strcmp(argv[i], "--song-at-frame") == 0 && has_value) {
+      song_at_frames.push_back(value);
+    } else if (strcmp(argv[i], "--song-at-time") == 0 && i + 1 < argc && ParseUnixMicroseconds(argv[i + 1], &value)) {
+      song_at_us.push_back(value);
     } else if (strcmp(argv[i], "--stamps") == 0 && i + 1 < argc) {
       stamps_path = argv[i + 1];
     } else {
@@ -95,6 +129,10 @@ int Compare(int argc, char** argv) {
   if (!ReadPcmFrames(argv[2], &recorded, &error) || !ReadPcmFrames(argv[3], &reference, &error) ||
       (!stamps_path.empty() && !ReadPcmStamps(stamps_path, &stamps, &error))) {
     fprintf(stderr, "pcm_blocks: %s\n", error.c_str());
+    return EXIT_USAGE;
+  }
+  if (!song_at_us.empty() && stamps.empty()) {
+    fprintf(stderr, "pcm_blocks: --song-at-time needs --stamps\n");
     return EXIT_USAGE;
   }
   PcmComparison c;
@@ -157,6 +195,18 @@ int Compare(int argc, char** argv) {
     if (us >= 0) printf(" at unix time %lld.%06lld", static_cast<long long>(us / 1000000), static_cast<long long>(us % 1000000));
     printf("\n");
   }
+  for (int64_t frame : song_at_frames) {
+    printf("song at recorded frame %lld: %s\n", static_cast<long long>(frame), SongAt(c, settings, frame).c_str());
+  }
+  for (int64_t us : song_at_us) {
+    int64_t frame = RecordedFrameAtUnixMicroseconds(stamps, us, hz);
+    printf("song at unix time %lld.%06lld: ", static_cast<long long>(us / 1000000), static_cast<long long>(us % 1000000));
+    if (frame < 0) {
+      printf("after the recording ended\n");
+    } else {
+      printf("recorded frame %lld, %s\n", static_cast<long long>(frame), SongAt(c, settings, frame).c_str());
+    }
+  }
   if (!stamps.empty() && c.recorded_first_sound >= 0) {
     int64_t first = HeardUnixMicroseconds(stamps, c.recorded_first_sound, hz);
     int64_t end = HeardUnixMicroseconds(stamps, c.recorded_end_sound - 1, hz);
@@ -166,13 +216,14 @@ int Compare(int argc, char** argv) {
   }
   printf("summary blocks=%lld in_order=%lld realigned=%lld stale=%lld foreign=%lld realignments=%zu "
          "lost_frames=%lld repeated_frames=%lld longest_run=%lld first_sound=%lld end_sound=%lld gaps=%zu "
-         "gap_blocks=%lld gap_frames=%lld\n",
+         "gap_blocks=%lld gap_frames=%lld longest_gap_frames=%lld\n",
          static_cast<long long>(compared), static_cast<long long>(c.in_order_blocks),
          static_cast<long long>(c.realigned_blocks), static_cast<long long>(c.stale_blocks),
          static_cast<long long>(c.foreign_blocks), c.realignments.size(), static_cast<long long>(c.lost_frames),
          static_cast<long long>(c.repeated_frames), static_cast<long long>(c.longest_run_blocks),
          static_cast<long long>(c.recorded_first_sound), static_cast<long long>(c.recorded_end_sound), c.gaps.size(),
-         static_cast<long long>(c.gap_blocks), static_cast<long long>(c.gap_frames));
+         static_cast<long long>(c.gap_blocks), static_cast<long long>(c.gap_frames),
+         static_cast<long long>(c.longest_gap_frames));
   return 0;
 }
 

@@ -164,6 +164,7 @@ bool ComparePcmBlocks(const uint32_t* recorded, int64_t recorded_frames,
             gaps.push_back({r + k, silent});
           }
           comparison->gap_frames += silent;
+          comparison->longest_gap_frames = std::max(comparison->longest_gap_frames, gaps.back().frames);
           has_gap = true;
           k += silent;
           continue;
@@ -221,6 +222,12 @@ int64_t RecordedFrameOf(const PcmComparison& comparison, const PcmBlocksSettings
     if (offset >= 0 && offset < settings.block_frames) return block.recorded_frame + offset;
   }
   return -1;
+}
+
+int64_t BlockAt(const PcmComparison& comparison, const PcmBlocksSettings& settings, int64_t frame) {
+  if (comparison.recorded_first_sound < 0 || frame < comparison.recorded_first_sound) return -1;
+  int64_t index = (frame - comparison.recorded_first_sound) / settings.block_frames;
+  return index < static_cast<int64_t>(comparison.blocks.size()) ? index : -1;
 }
 
 uint32_t RampFrame(int64_t n) {

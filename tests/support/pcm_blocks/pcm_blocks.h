@@ -63,6 +63,7 @@ struct PcmComparison {
   int64_t foreign_blocks;
   int64_t gap_blocks;
   int64_t gap_frames;  // silence put in, summed over the gaps
+  int64_t longest_gap_frames;  // the longest single gap
   int64_t lost_frames;  // summed over the realignments that jump forward
   int64_t repeated_frames;  // summed over those that jump back
   int64_t longest_run_blocks;  // in-order blocks one after another
@@ -81,6 +82,12 @@ bool ComparePcmBlocks(const uint32_t* recorded, int64_t recorded_frames,
 // that frame was never heard.
 int64_t RecordedFrameOf(const PcmComparison& comparison, const PcmBlocksSettings& settings,
                         int64_t frame);
+
+// What was heard at recorded frame `frame`: the index of the compared block
+// that holds it, or -1 before the first sound and after the last whole block.
+// A block's kind says whether it was the song there; an in-order block's
+// reference frame plus the offset into it is the song frame heard.
+int64_t BlockAt(const PcmComparison& comparison, const PcmBlocksSettings& settings, int64_t frame);
 
 // The ramp that the wave-out probe plays: frame n holds n in its 32 bits
 // (low half left, high half right), so every frame of 2^32 is told apart.

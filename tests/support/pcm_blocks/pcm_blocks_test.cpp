@@ -141,6 +141,7 @@ TEST(PcmBlocks, SilencePutInIsAGapNotALoss) {
     EXPECT_EQ(c.gaps[0].recorded_frame, t.cut);
     EXPECT_EQ(c.gaps[0].frames, t.silent);
     EXPECT_EQ(c.gap_frames, t.silent);
+    EXPECT_EQ(c.longest_gap_frames, t.silent);
     EXPECT_EQ(c.stale_blocks + c.foreign_blocks, 0);
     EXPECT_EQ(c.lost_frames, t.lost_after);
     EXPECT_EQ(c.realignments.size(), t.lost_after > 0 ? 1u : 0u);
@@ -168,6 +169,54 @@ TEST(PcmBlocks, SilenceAndRingWrapsAreLocated) {
   ASSERT_EQ(wraps.realignments.size(), 2u);
   EXPECT_EQ(wraps.realignments[0].recorded_frame, RING - 1);
   EXPECT_EQ(wraps.realignments[0].found_frame - wraps.realignments[0].expected_frame, -RING);
+}
+
+// What was heard at a recorded frame: nothing before the first sound, the
+// song frame in an in-order block, the gap's block where silence was put in,
+// nothing after the last whole block. Two gaps: the longest is told apart
+// from their sum.
+TEST(PcmBlocks, WhatWasHeardAtAFrame) {
+  std::vector<uint32_t> reference = Reference(200 * BLOCK);
+  std::vector<uint32_t> recorded;
+  Silence(&recorded, 1000);
+  Append(&recorded, reference, 0, 40 * BLOCK);
+  Silence(&recorded, 300);
+  Append(&recorded, reference, 40 * BLOCK, 20 * BLOCK);
+  Silence(&recorded, 120);
+  Append(&recorded, reference, 60 * BLOCK, 30 * BLOCK);
+  Silence(&recorded, 4000);
+  PcmComparison c = Compare(recorded, reference);
+  EXPECT_EQ(c.gap_frames, 420);
+  EXPECT_EQ(c.longest_gap_frames, 300);
+  PcmBlocksSettings settings = DefaultPcmBlocksSettings();
+  struct Case {
+    const char* name;
+    int64_t recorded_frame;
+    PcmBlockKind kind;  // of the block that holds it, when there is one
+    int64_t song_frame;  // -1: no block holds it
+  };
+  const Case cases[] = {
+      {"in the silence before the song", 999, PCM_BLOCK_IN_ORDER, -1},
+      {"the song's first frame", 1000, PCM_BLOCK_IN_ORDER, 0},
+      {"inside an in-order block", 1000 + 5 * BLOCK + 10, PCM_BLOCK_IN_ORDER, 5 * BLOCK + 10},
+      {"in the block with the silence put in", 1000 + 40 * BLOCK + 50, PCM_BLOCK_GAP, 0},
+      {"after the gap, the song goes on", 1000 + 50 * BLOCK + 300 + 7, PCM_BLOCK_IN_ORDER, 50 * BLOCK + 7},
+      {"past the last whole block", 1000 + 90 * BLOCK + 420 + 10, PCM_BLOCK_IN_ORDER, -1},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    int64_t index = BlockAt(c, settings, t.recorded_frame);
+    if (t.song_frame < 0) {
+      EXPECT_EQ(index, -1);
+      continue;
+    }
+    ASSERT_GE(index, 0);
+    const PcmBlock& block = c.blocks[static_cast<size_t>(index)];
+    EXPECT_EQ(block.kind, t.kind);
+    if (t.kind == PCM_BLOCK_IN_ORDER) {
+      EXPECT_EQ(block.reference_frame + t.recorded_frame - block.recorded_frame, t.song_frame);
+    }
+  }
 }
 
 std::string TempPath(const char* name) {
@@ -203,6 +252,10 @@ TEST(PcmBlocks, FilesStampsAndTheCommand) {
   std::vector<PcmStamp> stamps = {{1000000, 441}, {1010000, 882}};
   EXPECT_EQ(HeardUnixMicroseconds(stamps, 500, 44100), 1010000 - 382 * 1000000 / 44100);
   EXPECT_EQ(HeardUnixMicroseconds(stamps, 882, 44100), -1);
+  // And back: the frame heard at a time, the first piece heard from frame 0.
+  EXPECT_EQ(RecordedFrameAtUnixMicroseconds(stamps, HeardUnixMicroseconds(stamps, 500, 44100), 44100), 500);
+  EXPECT_EQ(RecordedFrameAtUnixMicroseconds(stamps, 900000, 44100), 0);
+  EXPECT_EQ(RecordedFrameAtUnixMicroseconds(stamps, 1010001, 44100), -1);
 
   // The command on a recording that lost 16 frames.
   std::vector<uint32_t> reference = Reference(50 * BLOCK);
@@ -219,7 +272,8 @@ TEST(PcmBlocks, FilesStampsAndTheCommand) {
   std::string recorded_path = TempPath(".rec.raw");
   WriteBytes(reference_path, reference_bytes);
   WriteBytes(recorded_path, recorded_bytes);
-  std::string command = std::string(PCM_BLOCKS_PATH) + " compare " + recorded_path + " " + reference_path;
+  std::string command = std::string(PCM_BLOCKS_PATH) + " compare " + recorded_path + " " + reference_path +
+                        " --song-at-frame 500 --song-at-frame 1100";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string output;
@@ -230,6 +284,8 @@ TEST(PcmBlocks, FilesStampsAndTheCommand) {
             std::string::npos) << output;
   EXPECT_NE(output.find("summary blocks=49 in_order=48 realigned=1 stale=0 foreign=0 realignments=1 lost_frames=16"),
             std::string::npos) << output;
+  EXPECT_NE(output.find("song at recorded frame 500: song frame 500\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("song at recorded frame 1100: no song in order: realigned\n"), std::string::npos) << output;
   remove(wav_path.c_str());
   remove(reference_path.c_str());
   remove(recorded_path.c_str());

@@ -94,3 +94,14 @@ int64_t HeardUnixMicroseconds(const std::vector<PcmStamp>& stamps, int64_t frame
   if (holds == stamps.end() || rate <= 0) return -1;
   return holds->unix_us - (holds->frames - frame) * 1000000 / rate;
 }
+
+int64_t RecordedFrameAtUnixMicroseconds(const std::vector<PcmStamp>& stamps, int64_t unix_us, int32_t rate) {
+  auto holds = std::lower_bound(stamps.begin(), stamps.end(), unix_us,
+                                [](const PcmStamp& stamp, int64_t us) { return stamp.unix_us < us; });
+  if (holds == stamps.end() || rate <= 0) return -1;
+  // The piece that arrived at holds->unix_us was heard over the time just
+  // before it, one frame per 1/rate s, but never before the previous piece.
+  int64_t before = holds == stamps.begin() ? 0 : (holds - 1)->frames;
+  int64_t frame = holds->frames - ((holds->unix_us - unix_us) * rate + 500000) / 1000000;
+  return std::max(frame, before);
+}

@@ -27,3 +27,8 @@ bool ReadPcmStamps(const std::string& path, std::vector<PcmStamp>* stamps, std::
 // of the first stamp that holds it, less the frames that came after it in
 // that piece. -1 when no stamp holds it.
 int64_t HeardUnixMicroseconds(const std::vector<PcmStamp>& stamps, int64_t frame, int32_t rate);
+
+// The recorded frame heard at wall-clock time `unix_us`: the inverse of
+// HeardUnixMicroseconds. -1 when that time is after the last stamp or the
+// rate makes no sense; 0 when it is before the first.
+int64_t RecordedFrameAtUnixMicroseconds(const std::vector<PcmStamp>& stamps, int64_t unix_us, int32_t rate);
