@@ -215,14 +215,15 @@ bool OpenOwnStream(HWAVEOUT__& device) {
 }
 
 // An SDL device, paused, with the latency probe where SDL plays through
-// PulseAudio. False when SDL has no device to give.
-bool OpenSdlOutput(HWAVEOUT__& device) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+// PulseAudio. MMSYSERR_NODRIVER when SDL's audio does not start,
+// MMSYSERR_BADDEVICEID when it has no device to give.
+MMRESULT OpenSdlOutput(HWAVEOUT__& device) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return MMSYSERR_NODRIVER;
   // SDL opens a device paused; it stays so until the first write.
   device.device = OpenSdlDevice(device, &device.device_buffer_bytes);
   if (device.device == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
+    return MMSYSERR_BADDEVICEID;
   }
   ResetClock(device);
   // Pending before the probe's thread runs, so its first report is not
@@ -230,7 +231,7 @@ bool OpenSdlOutput(HWAVEOUT__& device) {
   device.clock.heard_origin.store(ORIGIN_PENDING);
   device.latency_probe = StartPulseLatencyProbe(&device.clock, device.bytes_per_second);
   if (device.latency_probe == nullptr) device.clock.heard_origin.store(ORIGIN_NONE);
-  return true;
+  return MMSYSERR_NOERROR;
 }
 
 }  // namespace
@@ -261,7 +262,10 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, 
   device->bytes_per_second = format->nSamplesPerSec * format->nBlockAlign;
   device->clock.heard_origin.store(ORIGIN_NONE);
   ResetClock(*device);
-  if (!OpenOwnStream(*device) && !OpenSdlOutput(*device)) return MMSYSERR_BADDEVICEID;
+  if (!OpenOwnStream(*device)) {
+    MMRESULT opened = OpenSdlOutput(*device);
+    if (opened != MMSYSERR_NOERROR) return opened;
+  }
   device->in_use = true;
   *handle = device;
   return MMSYSERR_NOERROR;
@@ -312,7 +316,7 @@ MMRESULT waveOutReset(HWAVEOUT handle) {
   ResetClock(*device);
   // The sound counts from 0 again: the origin of the sound before is void
   // until the probe reports on the new one.
-  if (device->latency_probe != nullptr) device->clock.heard_origin.store(ORIGIN_PENDING);
+  PendPulseOrigin(device->latency_probe, &device->clock);
   SDL_UnlockAudioDevice(device->device);
   return MMSYSERR_NOERROR;
 }
