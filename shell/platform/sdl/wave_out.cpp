@@ -17,6 +17,7 @@
 // these; the callback runs on SDL's audio thread or libpulse's. Depends on
 // SDL2 (and libpulse, loaded at run time).
 #include <SDL.h>
+#include <dlfcn.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -214,10 +215,30 @@ bool OpenOwnStream(HWAVEOUT__& device) {
   return device.pulse_stream != nullptr;
 }
 
+// ALSA's library prints its own complaints on stderr (a dozen "ALSA lib ...
+// Unknown PCM default" lines where there is no card), where only the
+// program's lines belong. Its error handler is set to one that says nothing,
+// in the copy of the library that SDL's ALSA driver will find loaded; the
+// library stays loaded for that. Without ALSA there is nothing to quiet.
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return;
+  using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  auto set_handler =
+      reinterpret_cast<int (*)(ErrorHandler)>(dlsym(library, "snd_lib_error_set_handler"));
+  if (set_handler != nullptr) set_handler(SilentAlsaError);
+}
+
 // An SDL device, paused, with the latency probe where SDL plays through
 // PulseAudio. MMSYSERR_NODRIVER when SDL's audio does not start,
 // MMSYSERR_BADDEVICEID when it has no device to give.
 MMRESULT OpenSdlOutput(HWAVEOUT__& device) {
+  QuietAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return MMSYSERR_NODRIVER;
   // SDL opens a device paused; it stays so until the first write.
   device.device = OpenSdlDevice(device, &device.device_buffer_bytes);
