@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <pthread.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -77,6 +79,8 @@ struct PulseCalls {
   void (*mainloop_unlock)(PaThreadedMainloop*);
   void (*mainloop_wait)(PaThreadedMainloop*);
   void (*mainloop_signal)(PaThreadedMainloop*, int);
+  // Optional (libpulse 13 and later): runs a call on the loop's thread.
+  void (*mainloop_once_unlocked)(PaThreadedMainloop*, void (*)(PaThreadedMainloop*, void*), void*);
   PaMainloopApi* (*mainloop_get_api)(PaThreadedMainloop*);
   PaContext* (*context_new)(PaMainloopApi*, const char*);
   void (*context_set_state_callback)(PaContext*, ContextNotify, void*);
@@ -150,8 +154,12 @@ const PulseCalls* Pulse() {
              Find(l, "pa_stream_unref", &c.stream_unref) &&
              Find(l, "pa_operation_get_state", &c.operation_get_state) &&
              Find(l, "pa_operation_unref", &c.operation_unref);
-  if (!c.loaded) dlclose(l);
-  return c.loaded ? &calls : nullptr;
+  if (!c.loaded) {
+    dlclose(l);
+    return nullptr;
+  }
+  Find(l, "pa_threaded_mainloop_once_unlocked", &c.mainloop_once_unlocked);
+  return &calls;
 }
 
 // The server's buffer for the stream: two of the SDL device's buffers, so
@@ -161,6 +169,18 @@ const PulseCalls* Pulse() {
 constexpr uint32_t TARGET_FRAMES = 2048;
 constexpr uint32_t SCRATCH_BYTES = 16384;
 constexpr int CONNECT_WAIT_MS = 1000;
+// The loop's thread feeds the stream as SDL's audio thread fed the device,
+// and gets the same modest real-time priority where the system grants it
+// (the level of the platform's time-critical threads); refused, it plays at
+// the normal one.
+constexpr int FEED_RT_PRIORITY = 3;
+
+void RaiseFeedThread(PaThreadedMainloop*, void*) {
+  sched_param parameters = {};
+  int lowest = sched_get_priority_min(SCHED_RR);
+  parameters.sched_priority = FEED_RT_PRIORITY < lowest ? lowest : FEED_RT_PRIORITY;
+  pthread_setschedparam(pthread_self(), SCHED_RR, &parameters);
+}
 
 }  // namespace
 
@@ -318,6 +338,9 @@ PulseStream* OpenPulseStream(const WAVEFORMATEX& format, WaveQueue* queue) {
     if (s->mainloop != nullptr) pulse->mainloop_free(s->mainloop);
     delete s;
     return nullptr;
+  }
+  if (pulse->mainloop_once_unlocked != nullptr) {
+    pulse->mainloop_once_unlocked(s->mainloop, RaiseFeedThread, nullptr);
   }
   pulse->mainloop_lock(s->mainloop);
   bool made = Connect(*s) && MakeStream(*s);
