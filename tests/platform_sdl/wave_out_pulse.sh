@@ -9,7 +9,9 @@
 # reading more than 20 ms behind it nor more than 30 ms ahead (the
 # recording's own delay makes the position look a few ms ahead), the
 # position must move between callbacks, and the program must say once which
-# clock it used, the one expected.
+# clock it used, the one expected. Then, through SDL's own pulseaudio driver
+# (only used when SDL is given a list), the position must move again soon
+# after a reset, on PipeWire too, where the server's reports say nothing.
 # Usage: wave_out_pulse.sh WAVE_OUT_RAMP PCM_BLOCKS WORK_DIR
 # Exit 0 = within, 1 = not (or a tool is missing).
 set -u
@@ -69,11 +71,31 @@ measure() {
   fi
 }
 
+# after_reset NAME: the ramp through SDL's pulseaudio driver, reset 1.5 s in;
+# the position must be moving again within 0.3 s of the reset, where a latency
+# probe that had given up once held it pending for good (or for a second of
+# sound).
+after_reset() {
+  local name=$1 dir=$work_dir/$1
+  mkdir -p "$dir"
+  env SDL_AUDIODRIVER=pulseaudio,dummy "$ramp" "$dir/positions.txt" 3 1.5 2>"$dir/stderr.txt" ||
+    { echo "FAIL: $name: the ramp did not play: $(head -3 "$dir/stderr.txt")"; failures=$((failures + 1)); return; }
+  local moved
+  moved=$(awk '$1 == "#" && $2 == "reset" { reset = $3; next }
+               reset && $2 > 0 { printf "%.3f", ($1 - reset) / 1e6; exit }' "$dir/positions.txt")
+  echo "$name: $(grep "heard position" "$dir/stderr.txt"); moving again ${moved:-never} s after the reset"
+  if [ -z "$moved" ] || ! awk -v m="$moved" 'BEGIN { exit !(m < 0.3) }'; then
+    echo "FAIL: $name: the position held after the reset"
+    failures=$((failures + 1))
+  fi
+}
+
 # shellcheck source=../support/pulse_server.sh
 . "$here/../support/pulse_server.sh"
 pulse_start "$work_dir/pulse" || exit 1
 measure pulseaudio_default "SDL_AUDIODRIVER=" "own stream"
 measure pulseaudio_200ms "PULSE_LATENCY_MSEC=200" "own stream"
+after_reset pulseaudio_sdl_pulse_reset
 pulse_stop
 
 # The same functions over PipeWire.
@@ -84,6 +106,7 @@ measure pipewire_default "SDL_AUDIODRIVER=pulseaudio" "own stream on PulseAudio 
 measure pipewire_200ms "SDL_AUDIODRIVER=pulseaudio PULSE_LATENCY_MSEC=200" "own stream on PulseAudio (on PipeWire"
 measure pipewire_sdl_default "SDL_AUDIODRIVER=pipewire" "SDL driver pipewire"
 measure pipewire_sdl_200ms "SDL_AUDIODRIVER=pipewire PULSE_LATENCY_MSEC=200" "SDL driver pipewire"
+after_reset pipewire_sdl_pulse_reset
 pulse_stop
 [ "$failures" -eq 0 ] && echo passed
 [ "$failures" -eq 0 ]
