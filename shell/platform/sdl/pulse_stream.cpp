@@ -194,6 +194,11 @@ struct PulseStream {
   uint32_t bytes_per_second;
   uint32_t buffer_bytes;  // what the server keeps of the stream when full
   bool started;  // uncorked since the open or the last restart
+  // The server has answered a timing request made after the start: until
+  // then libpulse's figures are of a stream that stood still, laid on the
+  // clock from the moment of the request, which under load is well before
+  // the sink plays (the position ran up to 30 ms ahead at the start).
+  bool timed_since_start;
   WaveQueue* queue;
   uint8_t scratch[SCRATCH_BYTES];
   char server_name[128];
@@ -237,6 +242,10 @@ void FillStream(PulseStream& s, size_t bytes) {
     if (filled < chunk) return;
     bytes -= chunk;
   }
+}
+
+void NoteTiming(PaStream*, int, void* user_data) {
+  static_cast<PulseStream*>(user_data)->timed_since_start = true;
 }
 
 void RequestSound(PaStream*, size_t bytes, void* user_data) {
@@ -287,6 +296,7 @@ bool MakeStream(PulseStream& s) {
   const PaBufferAttr* given = pulse.stream_get_buffer_attr(s.stream);
   s.buffer_bytes = given != nullptr ? given->tlength : attr.tlength;
   s.started = false;
+  s.timed_since_start = false;
   return true;
 }
 
@@ -383,8 +393,12 @@ void StartPulseStream(PulseStream* s) {
   if (operation != nullptr) s->pulse->operation_unref(operation);
   // The timing from before the start is of a stream that stood still; the
   // automatic updates come only every 100 ms.
-  operation = s->pulse->stream_update_timing_info(s->stream, nullptr, nullptr);
-  if (operation != nullptr) s->pulse->operation_unref(operation);
+  operation = s->pulse->stream_update_timing_info(s->stream, NoteTiming, s);
+  if (operation != nullptr) {
+    s->pulse->operation_unref(operation);
+  } else {
+    s->timed_since_start = true;  // no fresher figures to wait for
+  }
 }
 
 bool RestartPulseStream(PulseStream* s) {
@@ -395,7 +409,7 @@ bool RestartPulseStream(PulseStream* s) {
 int64_t PulseStreamHeardBytes(PulseStream* s, StreamClock* clock) {
   uint64_t latency_usec = 0;
   int negative = 0;
-  bool known = s->stream != nullptr &&
+  bool known = s->stream != nullptr && s->timed_since_start &&
                s->pulse->stream_get_latency(s->stream, &latency_usec, &negative) == 0;
   // Negative: the server has read past what it was given (an underrun), so
   // it holds nothing that was handed over.
