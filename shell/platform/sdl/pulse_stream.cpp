@@ -79,8 +79,6 @@ struct PulseCalls {
   void (*mainloop_unlock)(PaThreadedMainloop*);
   void (*mainloop_wait)(PaThreadedMainloop*);
   void (*mainloop_signal)(PaThreadedMainloop*, int);
-  // Optional (libpulse 13 and later): runs a call on the loop's thread.
-  void (*mainloop_once_unlocked)(PaThreadedMainloop*, void (*)(PaThreadedMainloop*, void*), void*);
   PaMainloopApi* (*mainloop_get_api)(PaThreadedMainloop*);
   PaContext* (*context_new)(PaMainloopApi*, const char*);
   void (*context_set_state_callback)(PaContext*, ContextNotify, void*);
@@ -154,12 +152,8 @@ const PulseCalls* Pulse() {
              Find(l, "pa_stream_unref", &c.stream_unref) &&
              Find(l, "pa_operation_get_state", &c.operation_get_state) &&
              Find(l, "pa_operation_unref", &c.operation_unref);
-  if (!c.loaded) {
-    dlclose(l);
-    return nullptr;
-  }
-  Find(l, "pa_threaded_mainloop_once_unlocked", &c.mainloop_once_unlocked);
-  return &calls;
+  if (!c.loaded) dlclose(l);
+  return c.loaded ? &calls : nullptr;
 }
 
 // The server's buffer for the stream: two of the SDL device's buffers, so
@@ -175,7 +169,7 @@ constexpr int CONNECT_WAIT_MS = 1000;
 // the normal one.
 constexpr int FEED_RT_PRIORITY = 3;
 
-void RaiseFeedThread(PaThreadedMainloop*, void*) {
+void RaiseFeedThread() {
   sched_param parameters = {};
   int lowest = sched_get_priority_min(SCHED_RR);
   parameters.sched_priority = FEED_RT_PRIORITY < lowest ? lowest : FEED_RT_PRIORITY;
@@ -194,6 +188,7 @@ struct PulseStream {
   uint32_t bytes_per_second;
   uint32_t buffer_bytes;  // what the server keeps of the stream when full
   bool started;  // uncorked since the open or the last restart
+  bool feed_raised;  // the loop's thread has asked for its priority
   // The server has answered a timing request made after the start: until
   // then libpulse's figures are of a stream that stood still, laid on the
   // clock from the moment of the request, which under load is well before
@@ -248,8 +243,14 @@ void NoteTiming(PaStream*, int, void* user_data) {
   static_cast<PulseStream*>(user_data)->timed_since_start = true;
 }
 
+// Always on the loop's thread, which asks for its priority the first time.
 void RequestSound(PaStream*, size_t bytes, void* user_data) {
-  FillStream(*static_cast<PulseStream*>(user_data), bytes);
+  PulseStream& s = *static_cast<PulseStream*>(user_data);
+  if (!s.feed_raised) {
+    s.feed_raised = true;
+    RaiseFeedThread();
+  }
+  FillStream(s, bytes);
 }
 
 void WaitOperation(PulseStream& s, PaOperation* operation) {
@@ -348,9 +349,6 @@ PulseStream* OpenPulseStream(const WAVEFORMATEX& format, WaveQueue* queue) {
     if (s->mainloop != nullptr) pulse->mainloop_free(s->mainloop);
     delete s;
     return nullptr;
-  }
-  if (pulse->mainloop_once_unlocked != nullptr) {
-    pulse->mainloop_once_unlocked(s->mainloop, RaiseFeedThread, nullptr);
   }
   pulse->mainloop_lock(s->mainloop);
   bool made = Connect(*s) && MakeStream(*s);
