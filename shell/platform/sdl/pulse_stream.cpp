@@ -1,9 +1,7 @@
-// Wave-out's own PulseAudio playback stream of pulse_stream.h, over libpulse's
-// threaded main loop: its thread runs the write callback, which takes sound
-// from the queue; every other call holds the loop's lock. The calls are
-// declared here and looked up by name in libpulse.so.0, so the program runs
-// where it is missing. Caller's thread and libpulse's; depends on SDL2 (the
-// driver it names, delays) and libc's dlopen.
+// The stream of pulse_stream.h over libpulse's threaded main loop, whose
+// thread runs the write callback; every other call holds the loop's lock.
+// libpulse's calls are declared here and looked up in libpulse.so.0. Caller's
+// thread and libpulse's; depends on SDL2 and dlopen.
 #include "shell/platform/sdl/pulse_stream.h"
 
 #include <SDL.h>
@@ -41,7 +39,7 @@ constexpr int PA_SEEK_RELATIVE = 0;
 constexpr int PA_OPERATION_RUNNING = 0;
 constexpr uint32_t PA_UNSET = 0xFFFFFFFF;
 
-struct PaSampleSpec {
+struct PaSampleFormat {
   int format;
   uint32_t rate;
   uint8_t channels;
@@ -87,7 +85,7 @@ struct PulseCalls {
   void (*context_disconnect)(PaContext*);
   void (*context_unref)(PaContext*);
   PaOperation* (*context_get_server_info)(PaContext*, ServerInfoCallback, void*);
-  PaStream* (*stream_new)(PaContext*, const char*, const PaSampleSpec*, const void*);
+  PaStream* (*stream_new)(PaContext*, const char*, const PaSampleFormat*, const void*);
   void (*stream_set_state_callback)(PaStream*, StreamNotify, void*);
   void (*stream_set_write_callback)(PaStream*, StreamRequest, void*);
   int (*stream_connect_playback)(PaStream*, const char*, const PaBufferAttr*, int, const void*,
@@ -183,7 +181,7 @@ struct PulseStream {
   PaThreadedMainloop* mainloop;
   PaContext* context;
   PaStream* stream;
-  PaSampleSpec spec;
+  PaSampleFormat samples;
   uint32_t frame_bytes;
   uint32_t bytes_per_second;
   uint32_t buffer_bytes;  // what the server keeps of the stream when full
@@ -195,6 +193,8 @@ struct PulseStream {
   // the sink plays (the position ran up to 30 ms ahead at the start).
   bool timed_since_start;
   WaveQueue* queue;
+  uint8_t part_frame[4];  // taken from the queue, not yet a whole frame
+  uint32_t part_frame_bytes;
   uint8_t scratch[SCRATCH_BYTES];
   char server_name[128];
 };
@@ -222,19 +222,23 @@ void NoteServer(PaContext*, const PaServerInfoHead* info, void* user_data) {
 // Hands the stream up to `bytes` of the queue's sound: no silence where the
 // queue has run dry, which would delay the sound after it and, counted as
 // sound, move the position past it. The server holds back on its own until
-// the next sound arrives (each write hands it over at once). Under the
-// loop's lock.
+// the next sound arrives (each write hands it over at once). The server
+// takes whole frames only: the part frame that a header of an odd length
+// leaves waits for the next header's bytes. Under the loop's lock.
 void FillStream(PulseStream& s, size_t bytes) {
   if (s.stream == nullptr) return;
-  while (bytes > 0) {
+  while (bytes >= s.frame_bytes) {
     uint32_t chunk = bytes < SCRATCH_BYTES ? static_cast<uint32_t>(bytes) : SCRATCH_BYTES;
     chunk -= chunk % s.frame_bytes;
-    if (chunk == 0) break;
-    uint32_t filled = TakeWaveSound(*s.queue, s.scratch, chunk);
-    // Whole frames only: a header of a part frame keeps the rest for later.
-    if (filled == 0) return;
-    if (s.pulse->stream_write(s.stream, s.scratch, filled, nullptr, 0, PA_SEEK_RELATIVE) != 0) return;
-    if (filled < chunk) return;
+    memcpy(s.scratch, s.part_frame, s.part_frame_bytes);
+    uint32_t have = s.part_frame_bytes +
+                    TakeWaveSound(*s.queue, s.scratch + s.part_frame_bytes, chunk - s.part_frame_bytes);
+    uint32_t whole = have - have % s.frame_bytes;
+    s.part_frame_bytes = have - whole;
+    memcpy(s.part_frame, s.scratch + whole, s.part_frame_bytes);
+    if (whole == 0) return;
+    if (s.pulse->stream_write(s.stream, s.scratch, whole, nullptr, 0, PA_SEEK_RELATIVE) != 0) return;
+    if (whole < chunk) return;
     bytes -= chunk;
   }
 }
@@ -274,7 +278,7 @@ void DropStream(PulseStream& s) {
 // wait gives up while the server answers.
 bool MakeStream(PulseStream& s) {
   const PulseCalls& pulse = *s.pulse;
-  s.stream = pulse.stream_new(s.context, "snowfield", &s.spec, nullptr);
+  s.stream = pulse.stream_new(s.context, "snowfield", &s.samples, nullptr);
   if (s.stream == nullptr) return false;
   pulse.stream_set_state_callback(s.stream, SignalStream, &s);
   pulse.stream_set_write_callback(s.stream, RequestSound, &s);
@@ -298,6 +302,7 @@ bool MakeStream(PulseStream& s) {
   s.buffer_bytes = given != nullptr ? given->tlength : attr.tlength;
   s.started = false;
   s.timed_since_start = false;
+  s.part_frame_bytes = 0;
   return true;
 }
 
@@ -338,9 +343,9 @@ PulseStream* OpenPulseStream(const WAVEFORMATEX& format, WaveQueue* queue) {
   PulseStream* s = new PulseStream{};
   s->pulse = pulse;
   s->queue = queue;
-  s->spec.format = format.wBitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-  s->spec.rate = format.nSamplesPerSec;
-  s->spec.channels = static_cast<uint8_t>(format.nChannels);
+  s->samples.format = format.wBitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+  s->samples.rate = format.nSamplesPerSec;
+  s->samples.channels = static_cast<uint8_t>(format.nChannels);
   s->frame_bytes = format.nBlockAlign;
   s->bytes_per_second = format.nSamplesPerSec * format.nBlockAlign;
   snprintf(s->server_name, sizeof(s->server_name), "a PulseAudio server");

@@ -1,11 +1,7 @@
-// Wave-out's own PulseAudio playback stream, for wherever a PulseAudio server
-// answers (PulseAudio itself, and PipeWire through pipewire-pulse): the stream
-// pulls the written headers out of the device's queue on libpulse's thread,
-// and the stream's own timing says what has been heard, which the sink-input
-// query that SDL's stream is left with does not on PipeWire (it answers 0).
-// Opened, written, reset and closed by wave-out on the caller's thread; the
-// queue is filled on libpulse's thread. libpulse is loaded at run time
-// (without it, or without a server, there is no stream and SDL plays).
+// Wave-out's own PulseAudio playback stream (PulseAudio, or PipeWire through
+// pipewire-pulse), whose own timing gives the heard position. Caller's thread
+// (open, write, reset, close) and libpulse's (the queue is read there);
+// libpulse is loaded at run time: without it or a server, SDL plays.
 #pragma once
 
 #include <stdint.h>
