@@ -33,6 +33,12 @@ bool CopyHeardEntry(Module* module, SyncEntry* copy) {
 
 }  // namespace
 
+PlaybackPosition GetPlaybackPosition(Module* module) {
+  SyncEntry entry;
+  if (!CopyHeardEntry(module, &entry)) return PlaybackPosition{0, 0, 0};
+  return PlaybackPosition{entry.order, entry.row, entry.elapsed_ms};
+}
+
 int32_t GetPlaybackOrder(Module* module) {
   SyncEntry entry;
   return CopyHeardEntry(module, &entry) ? entry.order : 0;

@@ -37,16 +37,6 @@ void KeyActed(int key) {
   key_pressed[key] = 0;
 }
 
-// The full-screen toggle replaces the window that had the keyboard focus, so
-// the releases of keys held across it go to a window that no longer exists.
-// Held keys count as released from here; one still held comes back on the
-// new window through auto-repeat. Presses of this pass still act.
-void ForgetHeldKeys() {
-  for (int key = 0; key < KEY_STATE_SIZE; ++key) {
-    if (key_pressed[key] == 0) KeyState[key] = 0;
-  }
-}
-
 // One idle pass's key actions, in their fixed order; each clears its key.
 // False when the full-screen toggle could not make a new window.
 bool RunKeyActions() {
@@ -54,8 +44,10 @@ bool RunKeyActions() {
     KeyActed(VK_SPACE);
     DestroyDisplayWindow();
     is_fullscreen = is_fullscreen != 0 ? 0 : 1;
+    // Keys held across the toggle have their releases go to the window it
+    // destroyed; that leaves nothing to undo: an action key counts as held
+    // only until the pass that acts on it, and every pass acts on them all.
     if (CreateDisplayWindow(CurrentTitle()) == 0) return false;
-    ForgetHeldKeys();
   }
   if (KeyWanted(VK_F1)) {
     debug_overlay_on = debug_overlay_on != 0 ? 0 : 1;

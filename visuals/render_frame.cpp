@@ -118,11 +118,11 @@ constexpr float HEARD_WAIT_SECONDS = 1.0f;
 // first order's look does not come before its sound. A heard order other
 // than the last one taken starts at once, whatever its row: a frame longer
 // than a row (82 ms, a slow software renderer in full screen) can fall
-// across row 0, and the order would otherwise pass unseen. The order is read
-// before the row, so it is never newer than the row. Within an order, a row
-// that jumps ahead by more than one is not taken: the old row stays, and a
-// row back to 0 in the same order (a song that loops on itself) starts it
-// again.
+// across row 0, and the order would otherwise pass unseen. Order, row and
+// time come from one read of the heard entry, so the row is always the
+// order's own. Within an order, a row that jumps ahead by more than one is
+// not taken: the old row stays, and a row back to 0 in the same order (a
+// song that loops on itself) starts it again.
 void FollowMusicPosition() {
   TimelineState& t = timeline;
   if (!t.music_started) return;
@@ -131,10 +131,11 @@ void FollowMusicPosition() {
       t.now_seconds - t.order_start_seconds < HEARD_WAIT_SECONDS) {
     return;
   }
-  t.music_time_ms = GetPlaybackTime(music_module);
+  const PlaybackPosition heard = GetPlaybackPosition(music_module);
+  t.music_time_ms = heard.time_ms;
   t.previous_row = t.current_row;
-  const int heard_order = GetPlaybackOrder(music_module);
-  t.current_row = GetPlaybackRow(music_module);
+  const int heard_order = heard.order;
+  t.current_row = heard.row;
   if (heard_order != t.current_order) {
     StartHeardOrder(heard_order);
     return;

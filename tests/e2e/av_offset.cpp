@@ -9,7 +9,10 @@
 //   a look ending in "?" is timed and printed but not held to the bound.
 //   Prints one line per order change and the figures; exits 1 when a
 //   trigger shows more than 20 ms early or more than 20 ms plus one of the
-//   intro's frames late (each plus the grab's own period).
+//   intro's frames late (each plus the grab's own period), when a listed
+//   order is not timed (never heard, outside the grab, its look not found
+//   within 3 s of its sound), or when the intro drew fewer than 15 frames a
+//   second, where a frame's wait alone would pass a late look.
 // Test helper, one thread. Depends on the replayer (for where each order
 // starts), xm_bytes and pcm_blocks.
 #include <stdint.h>
@@ -31,6 +34,14 @@ namespace {
 
 constexpr double RATE = 44100.0;
 constexpr double GOAL_MS = 20.0;  // one output block: a row shows when its block is heard
+// How far from its sound a look is looked for: a look a second late is a
+// fault to time, not to miss. Before the sound the search begins no sooner
+// than the grab, which must have begun at least LEAD_S before the sound.
+constexpr double SEARCH_S = 3.0;
+constexpr double LEAD_S = 1.0;
+// Below this the bound, which allows one frame's wait, would grow with the
+// slowness; the run fails instead.
+constexpr double FRAME_RATE_FLOOR = 15.0;
 
 struct OrderStart {
   int order;
@@ -164,6 +175,20 @@ int Measure(char** argv) {
          frame_ms, grab_ms, GOAL_MS + grab_ms, bound_ms);
 
   int failures = 0;
+  if (frame_ms <= 0.0 || frame_ms > 1000.0 / FRAME_RATE_FLOOR) {
+    printf("av_offset: the intro drew %.1f frames a second, below the floor of %.0f: a run this "
+           "slow cannot be held to the bound\n",
+           frame_ms > 0.0 ? 1000.0 / frame_ms : 0.0, FRAME_RATE_FLOOR);
+    ++failures;
+  }
+  // Every listed order must be timed; the ones met are struck off here.
+  std::vector<int> listed;
+  for (size_t at = 0; at < strlen(argv[5]);) {
+    listed.push_back(atoi(argv[5] + at));
+    const char* comma = strchr(argv[5] + at, ',');
+    if (comma == nullptr) break;
+    at = static_cast<size_t>(comma - argv[5]) + 1;
+  }
   int measured = 0;
   double worst_ms = 0.0;
   std::string triggers = argv[5];
@@ -175,6 +200,7 @@ int Measure(char** argv) {
     look = look.substr(0, look.find(','));
     bool held = look.empty() || look.back() != '?';
     if (!held) look.pop_back();
+    listed.erase(std::remove(listed.begin(), listed.end(), start.order), listed.end());
     // Frames before the song's first sound are silence, found nowhere in
     // the recording; they lie as far before the recorded first sound.
     int64_t lead = std::max<int64_t>(0, comparison.reference_first_sound - start.frame);
@@ -187,14 +213,21 @@ int Measure(char** argv) {
     }
     recorded_at -= lead;
     double heard_s = (origin_us + recorded_at / RATE * 1e6) / 1e6;
-    if (heard_s - 1.0 < grab.front().seconds || heard_s + 1.0 > grab.back().seconds) continue;
-    // The first frame with the look after a second without it before the
-    // sound (a look still fading from an earlier trigger is not taken).
+    if (heard_s - LEAD_S < grab.front().seconds || heard_s + SEARCH_S > grab.back().seconds) {
+      printf("av_offset: order %d (%s) at song frame %lld: heard at %.3f s, outside the grab's "
+             "%.3f to %.3f s less %.0f s before and %.0f s after\n",
+             start.order, look.c_str(), static_cast<long long>(start.frame), heard_s,
+             grab.front().seconds, grab.back().seconds, LEAD_S, SEARCH_S);
+      ++failures;
+      continue;
+    }
+    // The first frame with the look after one without it, from 3 s before
+    // the sound (a look still fading from an earlier trigger is not taken).
     double shown_s = -1.0;
     bool clear_before = false;
     for (const GrabFrame& frame : grab) {
-      if (frame.seconds < heard_s - 1.0) continue;
-      if (frame.seconds > heard_s + 1.0) break;
+      if (frame.seconds < heard_s - SEARCH_S) continue;
+      if (frame.seconds > heard_s + SEARCH_S) break;
       if (!Shows(look, frame)) {
         clear_before = true;
       } else if (clear_before) {
@@ -203,7 +236,7 @@ int Measure(char** argv) {
       }
     }
     if (shown_s < 0) {
-        printf("av_offset: order %d (%s) at song frame %lld: not shown within a second\n",
+      printf("av_offset: order %d (%s) at song frame %lld: not shown within 3 s of its sound\n",
              start.order, look.c_str(), static_cast<long long>(start.frame));
       ++failures;
       continue;
@@ -220,6 +253,10 @@ int Measure(char** argv) {
     if (!within && held) ++failures;
   }
   printf("av_offset: %d order changes timed, worst held to the bound %.1f ms\n", measured, worst_ms);
+  for (int order : listed) {
+    printf("av_offset: order %d is listed but never started in the rendered song\n", order);
+    ++failures;
+  }
   if (measured == 0) return Fail("no order change was timed");
   return failures == 0 ? 0 : 1;
 }

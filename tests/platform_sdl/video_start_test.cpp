@@ -25,6 +25,8 @@ TEST(VideoStart, WithoutADisplayFailsRatherThanRunUnseen) {
   EXPECT_NE(said.find("video driver x11: "), std::string::npos) << said;
   EXPECT_EQ(said.find("offscreen"), std::string::npos) << said;
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  // The drivers tried leave no hint behind for the message boxes to follow.
+  EXPECT_EQ(SDL_GetHint(SDL_HINT_VIDEODRIVER), nullptr) << SDL_GetHint(SDL_HINT_VIDEODRIVER);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // one line "unix_us position_bytes 0" every 2 ms. Recorded from the sound
 // server's sink, the ramp says which frame was heard when, so pcm_blocks
 // offset can tell how far the position runs ahead of the ear.
-// Usage: wave_out_ramp POSITIONS.txt SECONDS
+// With RESET_AT, the output is reset that many seconds in (a line "# reset
+// UNIX_US" marks it) and the ramp written again from where it was; the
+// position then counts from 0 again.
+// Usage: wave_out_ramp POSITIONS.txt SECONDS [RESET_AT]
 // Test helper, one thread (SDL's audio thread plays the device).
 #include <stdint.h>
 #include <stdio.h>
@@ -31,8 +34,8 @@ int64_t UnixMicroseconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || atoi(argv[2]) <= 0) {
-    fprintf(stderr, "usage: wave_out_ramp POSITIONS.txt SECONDS\n");
+  if ((argc != 3 && argc != 4) || atoi(argv[2]) <= 0) {
+    fprintf(stderr, "usage: wave_out_ramp POSITIONS.txt SECONDS [RESET_AT]\n");
     return 2;
   }
   FILE* log = fopen(argv[1], "w");
@@ -66,8 +69,19 @@ int main(int argc, char** argv) {
     waveOutWrite(device, &headers[i], HEADER_SIZE);
   };
   for (int i = 0; i < BLOCKS; ++i) fill(i);
-  int64_t end_us = UnixMicroseconds() + static_cast<int64_t>(atoi(argv[2])) * 1000000;
+  int64_t start_us = UnixMicroseconds();
+  int64_t end_us = start_us + static_cast<int64_t>(atoi(argv[2])) * 1000000;
+  int64_t reset_us = argc == 4 ? start_us + static_cast<int64_t>(atof(argv[3]) * 1e6) : -1;
   while (UnixMicroseconds() < end_us) {
+    if (reset_us >= 0 && UnixMicroseconds() >= reset_us) {
+      reset_us = -1;
+      waveOutReset(device);
+      fprintf(log, "# reset %lld\n", static_cast<long long>(UnixMicroseconds()));
+      for (int i = 0; i < BLOCKS; ++i) {
+        waveOutUnprepareHeader(device, &headers[i], HEADER_SIZE);
+        fill(i);
+      }
+    }
     for (int i = 0; i < BLOCKS; ++i) {
       if ((headers[i].dwFlags & WHDR_DONE) != 0) {
         waveOutUnprepareHeader(device, &headers[i], HEADER_SIZE);

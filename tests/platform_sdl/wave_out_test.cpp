@@ -391,4 +391,31 @@ TEST_F(WaveOutTest, OpenFailsWithAnErrorCodeWhenThereIsNoDevice) {
   Open();
 }
 
+// No sound server and no card: wave-out finds no device, SDL's last resort
+// being ALSA, whose library prints a dozen lines of its own on stderr unless
+// told not to. The program's stderr holds only its own lines.
+TEST_F(WaveOutTest, WithoutASoundServerAlsaSaysNothingOnStderr) {
+  char folder[] = "/tmp/snowfield-no-server-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string config = std::string(folder) + "/client.conf";
+  FILE* file = fopen(config.c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  fputs("autospawn = no\n", file);  // libpulse must not start a server of its own
+  fclose(file);
+  setenv("PULSE_CLIENTCONFIG", config.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", folder, 1);
+  setenv("PULSE_SERVER", (std::string("unix:") + folder + "/none").c_str(), 1);
+  unsetenv("SDL_AUDIODRIVER");
+  WAVEFORMATEX format = Stereo16();
+  testing::internal::CaptureStderr();
+  MMRESULT opened = waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL);
+  std::string said = testing::internal::GetCapturedStderr();
+  if (opened != MMSYSERR_NOERROR) device = nullptr;
+  EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+  remove(config.c_str());
+  rmdir(folder);
+  unsetenv("PULSE_SERVER");
+  UseDummyDriver();
+}
+
 }  // namespace

@@ -133,6 +133,43 @@ TEST(WavePosition, LatencyReportGivesTheOriginOfTheHeardClock) {
   }
 }
 
+// The intro's own stream: what its timing says of the sound heard, and what
+// is not taken as a measurement. 176400 bytes a second; the stream keeps
+// 8192 bytes (2048 frames) when full.
+struct StreamCase {
+  const char* name;
+  uint64_t sound_bytes;
+  bool timing_known;
+  uint64_t latency_usec;
+  int64_t expected;
+  StreamClock expected_clock;
+};
+
+const StreamCase STREAM_CASES[] = {
+    {"no timing yet: the position holds", 40960, false, 0, -1, STREAM_CLOCK_NONE},
+    {"no timing and nothing handed", 0, false, 0, -1, STREAM_CLOCK_NONE},
+    {"nothing handed, no latency: nothing heard, and that is a measurement", 0, true, 0, 0,
+     STREAM_CLOCK_TIMING},
+    {"100 ms held of 40960 handed", 40960, true, 100000, 40960 - 17640, STREAM_CLOCK_TIMING},
+    {"pipewire-pulse's queue of 120 ms at 200 ms", 352800, true, 320000, 352800 - 56448,
+     STREAM_CLOCK_TIMING},
+    {"more held than handed: none heard yet", 17000, true, 100000, 0, STREAM_CLOCK_TIMING},
+    {"a report of no latency while sound was handed: the buffer's fill stands", 40960, true, 0,
+     40960 - 8192, STREAM_CLOCK_BUFFER},
+    {"no latency and less handed than the buffer keeps", 4096, true, 0, 0, STREAM_CLOCK_BUFFER},
+    {"a wild latency report does not wrap", 40960, true, UINT64_MAX / 2, 0, STREAM_CLOCK_TIMING},
+};
+
+TEST(WavePosition, StreamTimingGivesTheHeardSoundAndAReportOfNothingIsNotTaken) {
+  for (const StreamCase& c : STREAM_CASES) {
+    StreamClock clock = STREAM_CLOCK_TIMING;
+    EXPECT_EQ(StreamHeardBytes(c.sound_bytes, c.timing_known, c.latency_usec, 176400, 8192, &clock),
+              c.expected)
+        << c.name;
+    EXPECT_EQ(clock, c.expected_clock) << c.name;
+  }
+}
+
 WAVEFORMATEX Stereo16(DWORD rate) {
   WAVEFORMATEX format = {};
   format.wFormatTag = WAVE_FORMAT_PCM;

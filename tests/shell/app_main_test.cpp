@@ -211,19 +211,22 @@ TEST_F(AppMainTest, TapBetweenTwoPassesActsOnceAndAHeldKeyOncePerKeyDown) {
 
 TEST_F(AppMainTest, KeysHeldAcrossTheToggleAreNotLeftDown) {
   fake_window.answers = {IDNO};
-  ScriptMessage(WM_KEYDOWN, 'A');
+  debug_overlay_on = 0;
+  ScriptMessage(WM_KEYDOWN, VK_F1);  // acts in this pass, then stays held
   ScriptIdle();
-  // Space held 0.3 s: its release, and A's, reach the window the toggle
+  // Space held 0.3 s: its release, and F1's, reach the window the toggle
   // destroyed, so the new one never sees them.
   ScriptMessage(WM_KEYDOWN, VK_SPACE);
   ScriptMessage(WM_KEYDOWN, VK_F3);  // pressed in the same pass: still acts
   ScriptIdle();
   int space_after = -1;
-  int a_after = -1;
+  int f1_after = -1;
+  std::vector<int> overlay_at_pass;
   fake_window.idle_hook = [&](int pass) {
+    overlay_at_pass.push_back(debug_overlay_on);
     if (pass != 3) return;
     space_after = KeyState[VK_SPACE];
-    a_after = KeyState[int{'A'}];
+    f1_after = KeyState[VK_F1];
   };
   ScriptIdle(3);
   ScriptMessage(WM_KEYDOWN, VK_ESCAPE);
@@ -231,7 +234,10 @@ TEST_F(AppMainTest, KeysHeldAcrossTheToggleAreNotLeftDown) {
   EXPECT_EQ(RunAppMain(), 0);
   EXPECT_EQ(fake_window.created_windows.size(), 2u);  // one toggle, no loop
   EXPECT_EQ(space_after, 0);
-  EXPECT_EQ(a_after, 0);
+  EXPECT_EQ(f1_after, 0);
+  // F1, never released, acted once (the hook runs before a pass acts): not
+  // again on the new window.
+  EXPECT_EQ(overlay_at_pass, (std::vector<int>{0, 1, 1, 1, 1, 1}));
   EXPECT_EQ(final_overlay_on, 0);
   EXPECT_EQ(is_fullscreen, 1);
 }

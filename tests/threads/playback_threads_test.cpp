@@ -191,10 +191,10 @@ class OneCore {
   bool pinned_ = false;
 };
 
-// Each query alone, not bracketed by the test's own reads of sync_index. On
-// one core the player thread, waking every 5 ms, takes the core from the
-// query wherever it stands, also between reading the index and reading the
-// entry, and moves the index on and rewrites the entry behind it with a block
+// Each query alone, and the three read as one, not bracketed by the test's
+// own reads of sync_index. On one core the player thread, waking every 5 ms,
+// takes the core from the query wherever it stands, also between reading the
+// index and reading the entry, and moves the index on and rewrites the entry behind it with a block
 // one ring ahead. A query must still return a value of a block heard while it
 // ran: the device stands STEP blocks ahead of the last block the thread
 // caught up with, so that is a fill from there to the device.
@@ -215,10 +215,17 @@ TEST_F(PlaybackThreadsTest, EachQueryAloneReadsABlockHeardWhileItRan) {
     }
     const int32_t earliest = played - STEP;
     bool heard = false;
-    const int which = static_cast<int>(queries++ % 3);
+    const int which = static_cast<int>(queries++ % 4);
     if (which == 0) {
       const auto found = expected.fill_of_time.find(GetPlaybackTime(module));
       heard = found != expected.fill_of_time.end() && found->second >= earliest && found->second <= played;
+    } else if (which == 3) {
+      // The three at once: all of them one heard block's.
+      const PlaybackPosition position = GetPlaybackPosition(module);
+      const auto found = expected.fill_of_time.find(position.time_ms);
+      heard = found != expected.fill_of_time.end() && found->second >= earliest && found->second <= played &&
+              position.order == expected.entries[static_cast<size_t>(found->second)].order &&
+              position.row == expected.entries[static_cast<size_t>(found->second)].row;
     } else {
       const int32_t value = which == 1 ? GetPlaybackOrder(module) : GetPlaybackRow(module);
       for (int32_t fill = earliest < 0 ? 0 : earliest; fill <= played && !heard; ++fill) {
@@ -228,7 +235,8 @@ TEST_F(PlaybackThreadsTest, EachQueryAloneReadsABlockHeardWhileItRan) {
     }
     if (!heard) {
       ++failures;
-      ADD_FAILURE() << (which == 0 ? "time" : which == 1 ? "order" : "row") << " of no block from fill "
+      ADD_FAILURE() << (which == 0 ? "time" : which == 1 ? "order" : which == 2 ? "row" : "position")
+                    << " of no block from fill "
                     << earliest << " to " << played;
     }
   }

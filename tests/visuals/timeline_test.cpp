@@ -207,6 +207,36 @@ TEST_F(Timeline, AnOrderHeardPastItsRowZeroFiresItsTriggerAtOnce) {
   EXPECT_EQ(timeline.fade_on, 1);
 }
 
+// The player thread crosses from order 1 to order 2 just after a frame has
+// read the heard order. Read order by order and row by row, the frame would
+// see order 1 with order 2's row 0 and fire order 1's flash and zoom again
+// over what is about to be the end look; one read sees order 1 mid-way, and
+// the next frame order 2.
+TEST_F(Timeline, AnOrderCrossedWhileAFrameReadsIsNeverPairedWithTheNextOrdersRow) {
+  StartAtOrderZero();
+  RenderAt(9.0);
+  EnterOrder(1, 10.0);
+  fake_playback.row = 1;
+  fake_playback.time_ms = 12000;
+  RenderAt(14.0);
+  ASSERT_EQ(timeline.flash_on, 0);
+  ASSERT_EQ(timeline.zoom_on, 0);
+  fake_playback.row = 2;
+  fake_playback.crossing = true;
+  fake_playback.crossing_order = 2;
+  fake_playback.crossing_row = 0;
+  fake_playback.crossing_time_ms = 12100;
+  RenderAt(14.1);
+  EXPECT_EQ(timeline.current_order, 1);
+  EXPECT_EQ(timeline.current_row, 2);
+  EXPECT_EQ(timeline.music_time_ms, 12000);
+  EXPECT_EQ(timeline.flash_on, 0);
+  EXPECT_EQ(timeline.zoom_on, 0);
+  RenderAt(14.2);
+  EXPECT_EQ(timeline.current_order, 2);
+  EXPECT_EQ(timeline.end_text_on, 1);
+}
+
 // Until the device has played some of the music, the boot screen stays and
 // no order starts, so order 0's look does not come before its sound.
 TEST_F(Timeline, NothingIsFollowedBeforeTheMusicIsHeard) {

@@ -39,6 +39,26 @@ uint64_t ReportedHeardBytes(int64_t heard, uint64_t sound_bytes, uint64_t report
   return position > reported_before ? position : reported_before;
 }
 
+int64_t StreamHeardBytes(uint64_t sound_bytes, bool timing_known, uint64_t latency_usec,
+                         uint32_t bytes_per_second, uint32_t buffer_bytes, StreamClock* clock) {
+  if (!timing_known) {
+    *clock = STREAM_CLOCK_NONE;
+    return -1;
+  }
+  uint64_t held = 0;
+  if (latency_usec == 0 && sound_bytes > 0) {
+    *clock = STREAM_CLOCK_BUFFER;
+    held = buffer_bytes;
+  } else {
+    *clock = STREAM_CLOCK_TIMING;
+    // In 128-bit arithmetic, as ElapsedBytes: a wild report must not wrap.
+    unsigned __int128 bytes = static_cast<unsigned __int128>(latency_usec) * bytes_per_second;
+    bytes /= 1000000;
+    held = bytes > sound_bytes ? sound_bytes : static_cast<uint64_t>(bytes);
+  }
+  return static_cast<int64_t>(sound_bytes > held ? sound_bytes - held : 0);
+}
+
 void ReportPosition(uint64_t heard_bytes, const WAVEFORMATEX& format, MMTIME* time) {
   // Samples and milliseconds come from the block size and rate that the
   // device was opened with; the average byte rate is not trusted, since a

@@ -37,6 +37,22 @@ uint64_t BufferHeardBytes(uint64_t heard_at_callback, uint64_t elapsed_bytes,
 uint64_t ReportedHeardBytes(int64_t heard, uint64_t sound_bytes, uint64_t reported_before,
                             uint32_t frame_bytes);
 
+// Where the heard position of a stream that keeps its own timing comes from:
+// the stream's report of what it holds; the fill of its buffer, where the
+// report says nothing; or nowhere yet (the position holds).
+enum StreamClock { STREAM_CLOCK_TIMING, STREAM_CLOCK_BUFFER, STREAM_CLOCK_NONE };
+
+// The sound heard by a stream's report that it still holds `latency_usec` of
+// the `sound_bytes` handed to it (`timing_known` false while it has reported
+// nothing): the sound less that, never below 0. A report of no latency
+// while the stream has been handed sound is not a measurement (a server that
+// does not count its own queue says 0): the stream is then taken to hold
+// `buffer_bytes`, the fill it keeps. -1, with STREAM_CLOCK_NONE, while there
+// is no report. Not yet whole frames, nor kept from going back
+// (ReportedHeardBytes does that).
+int64_t StreamHeardBytes(uint64_t sound_bytes, bool timing_known, uint64_t latency_usec,
+                         uint32_t bytes_per_second, uint32_t buffer_bytes, StreamClock* clock);
+
 // Fills `time` with the heard position in the unit it asks for (bytes,
 // samples or milliseconds; any other unit falls back to bytes and says so).
 // The counts are DWORDs that wrap at 2^32 as the platform's own do, so

@@ -31,6 +31,9 @@ constexpr int ORIGIN_WINDOW = 9;
 // A server that does not show this process's stream in this many tries while
 // sound flows is not going to: the position then goes by the device buffer.
 constexpr int GIVE_UP_TRIES = 100;
+// Nor is one that reports no latency at all this many times while sound
+// flows (pipewire-pulse answers 0 for every stream, always).
+constexpr int EMPTY_GIVE_UP_TRIES = 5;
 
 // The libpulse functions the probe calls, looked up by name.
 struct PulseCalls {
@@ -90,6 +93,9 @@ struct PulseLatencyProbe {
   pa_context* context;
   SDL_Thread* thread;
   std::atomic<bool> stop_requested;
+  // True until the probe has given up (or never connected); from then on the
+  // origin is the device buffer's, and a reset must not leave it pending.
+  std::atomic<bool> reporting;
   WaveClock* clock;
   uint32_t bytes_per_second;
   char process_id[24];
@@ -137,28 +143,32 @@ bool Connected(PulseLatencyProbe& probe) {
   }
 }
 
+enum ProbeResult { PROBE_TAKEN, PROBE_NOT_SHOWN, PROBE_EMPTY };
+
 // One report: ask, wait for the answer, and take it when no callback came in
 // between, so the clock's figures belong to the moment it was measured.
-// False when the server did not show the stream.
-bool ProbeOnce(PulseLatencyProbe& probe) {
+// PROBE_NOT_SHOWN when the server did not show the stream, PROBE_EMPTY when
+// it reported no latency for it while sound had been handed over.
+ProbeResult ProbeOnce(PulseLatencyProbe& probe) {
   PulseCalls& pulse = probe.pulse;
   WaveClock& clock = *probe.clock;
   WaveClockReading before = {};
-  if (!ReadWaveClock(clock, &before)) return true;
+  if (!ReadWaveClock(clock, &before)) return PROBE_TAKEN;
   uint64_t asked = SDL_GetPerformanceCounter();
   probe.stream_found = false;
   pa_operation* operation =
       pulse.get_sink_input_info_list(probe.context, NoteSinkInput, &probe);
-  if (operation == nullptr) return false;
+  if (operation == nullptr) return PROBE_NOT_SHOWN;
   while (pulse.operation_get_state(operation) == PA_OPERATION_RUNNING &&
          !probe.stop_requested.load()) {
     if (pulse.mainloop_iterate(probe.mainloop, 1, nullptr) < 0) break;
   }
   pulse.operation_unref(operation);
   uint64_t answered = SDL_GetPerformanceCounter();
-  if (!probe.stream_found) return false;
+  if (!probe.stream_found) return PROBE_NOT_SHOWN;
   WaveClockReading after = {};
-  if (!ReadWaveClock(clock, &after) || after.sequence != before.sequence) return true;
+  if (!ReadWaveClock(clock, &after) || after.sequence != before.sequence) return PROBE_TAKEN;
+  if (probe.stream_latency_usec == 0 && after.sound_bytes > 0) return PROBE_EMPTY;
   // A reset counts the sound from 0 again; the origins of the sound before
   // are void.
   if (after.sound_bytes < probe.last_sound_bytes) probe.origin_count = probe.next_origin = 0;
@@ -166,7 +176,7 @@ bool ProbeOnce(PulseLatencyProbe& probe) {
   int64_t origin = 0;
   if (!ReportedOrigin(after, probe.stream_latency_usec, asked + (answered - asked) / 2,
                       SDL_GetPerformanceFrequency(), probe.bytes_per_second, &origin)) {
-    return true;
+    return PROBE_TAKEN;
   }
   probe.origins[probe.next_origin] = origin;
   probe.next_origin = (probe.next_origin + 1) % ORIGIN_WINDOW;
@@ -176,25 +186,43 @@ bool ProbeOnce(PulseLatencyProbe& probe) {
   if (clock.sequence.load(std::memory_order_acquire) == after.sequence) {
     clock.heard_origin.store(Median(probe.origins, probe.origin_count), std::memory_order_release);
   }
-  return true;
+  return PROBE_TAKEN;
+}
+
+// From here on the device buffer's measure stands, also after a reset: the
+// flag goes first, so a reset that still saw it set and made the origin
+// pending meets this exchange, or sees the flag cleared and undoes it itself.
+void GiveUp(PulseLatencyProbe& probe) {
+  probe.reporting.store(false);
+  int64_t pending = ORIGIN_PENDING;
+  probe.clock->heard_origin.compare_exchange_strong(pending, ORIGIN_NONE);
 }
 
 int SDLCALL RunProbe(void* argument) {
   PulseLatencyProbe& probe = *static_cast<PulseLatencyProbe*>(argument);
   WaveClock& clock = *probe.clock;
   if (!Connected(probe)) {
-    clock.heard_origin.store(ORIGIN_NONE, std::memory_order_release);
+    GiveUp(probe);
+    clock.heard_origin.store(ORIGIN_NONE);
     return 0;
   }
   int unseen = 0;
+  int empty = 0;
   while (!probe.stop_requested.load()) {
     uint64_t handed = clock.sound_bytes.load(std::memory_order_acquire);
-    bool seen = ProbeOnce(probe);
-    unseen = seen ? 0 : handed > 0 ? unseen + 1 : unseen;
+    ProbeResult result = ProbeOnce(probe);
+    unseen = result != PROBE_NOT_SHOWN ? 0 : handed > 0 ? unseen + 1 : unseen;
+    empty = result == PROBE_EMPTY ? empty + 1 : 0;
+    // Reports that say nothing are not believed, and asking again is no use:
+    // the device buffer's measure takes over for good.
+    if (unseen >= GIVE_UP_TRIES || empty >= EMPTY_GIVE_UP_TRIES) {
+      GiveUp(probe);
+      return 0;
+    }
     // A position that held still through a second of sound handed over would
-    // let the player fall a ring behind: reports that never show sound heard
-    // are not believed, and the device buffer's measure takes over.
-    if (unseen >= GIVE_UP_TRIES || handed > probe.bytes_per_second) {
+    // let the player fall a ring behind: until a report comes, the device
+    // buffer's measure stands.
+    if (handed > probe.bytes_per_second) {
       int64_t pending = ORIGIN_PENDING;
       clock.heard_origin.compare_exchange_strong(pending, ORIGIN_NONE, std::memory_order_acq_rel);
     }
@@ -235,6 +263,7 @@ PulseLatencyProbe* StartPulseLatencyProbe(WaveClock* clock, uint32_t bytes_per_s
   const char* driver = SDL_GetCurrentAudioDriver();
   if (driver == nullptr || strcmp(driver, "pulseaudio") != 0) return nullptr;
   PulseLatencyProbe* probe = new PulseLatencyProbe{};
+  probe->reporting.store(true);
   probe->clock = clock;
   probe->bytes_per_second = bytes_per_second;
   snprintf(probe->process_id, sizeof(probe->process_id), "%ld", static_cast<long>(getpid()));
@@ -259,6 +288,12 @@ PulseLatencyProbe* StartPulseLatencyProbe(WaveClock* clock, uint32_t bytes_per_s
     return nullptr;
   }
   return probe;
+}
+
+void PendPulseOrigin(PulseLatencyProbe* probe, WaveClock* clock) {
+  if (probe == nullptr || !probe->reporting.load()) return;
+  clock->heard_origin.store(ORIGIN_PENDING);
+  if (!probe->reporting.load()) clock->heard_origin.store(ORIGIN_NONE);
 }
 
 void StopPulseLatencyProbe(PulseLatencyProbe* probe) {

@@ -16,6 +16,10 @@ struct PulseLatencyProbe;
 // otherwise, or when the server cannot be reached. `bytes_per_second` is the
 // device's format's.
 PulseLatencyProbe* StartPulseLatencyProbe(WaveClock* clock, uint32_t bytes_per_second);
+// After a reset, which counts the sound from 0 again: the origin waits for the
+// probe's next report, unless the probe has given up or never connected (or
+// is null), when the device buffer's measure stays.
+void PendPulseOrigin(PulseLatencyProbe* probe, WaveClock* clock);
 // Stops the probe and frees it; a null probe is ignored.
 void StopPulseLatencyProbe(PulseLatencyProbe* probe);
 

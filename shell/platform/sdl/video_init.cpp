@@ -44,7 +44,14 @@ bool EnsureVideo() {
   // a full-screen toggle; and a window that loses focus stays as it is.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  // The environment, not the hint, which StartDriver sets.
+  // The environment, not the hint, which StartDriver sets. The hint goes
+  // back afterwards: left at the last driver tried, it would send the later
+  // message boxes, which start SDL's video on their own, to a driver that
+  // has failed.
+  const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  char hint_before[64] = "";
+  bool had_hint = hint != nullptr;
+  if (had_hint) SDL_strlcpy(hint_before, hint, sizeof(hint_before));
   const char* asked = getenv("SDL_VIDEODRIVER");
   char reasons[1024] = "";
   bool started = false;
@@ -56,6 +63,11 @@ bool EnsureVideo() {
       if (driver == nullptr || ShowsNothing(driver)) continue;
       started = StartDriver(driver, reasons, sizeof(reasons));
     }
+  }
+  if (had_hint) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, hint_before);
+  } else {
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
   }
   if (!started) {
     fprintf(stderr, "no display to show the window on\n%s", reasons);

@@ -1,25 +1,34 @@
-// Wave-out over an SDL audio device: written headers queue up
-// (common/wave_queue.h) and SDL's audio thread copies them out in order. The
-// position counts what has reached the listener: bytes handed to the device
-// less the device buffer that still holds them, as of the last callback,
-// moved on by the clock since then (so it is smooth, not a step per buffer);
-// or, where the backend reports what it holds (PulseAudio's queue and sink,
-// pulse_latency.h), the clock laid on those reports.
-// waveOutOpen opens the SDL device, paused, so that the first
+// Wave-out over the intro's own PulseAudio stream where a PulseAudio server
+// answers (PulseAudio, or PipeWire's pipewire-pulse; pulse_stream.h), else over
+// an SDL audio device. Either way written headers queue up
+// (common/wave_queue.h) and the backend's thread copies them out in order.
+// The position counts what has reached the listener. On the stream: what was
+// handed over less what the stream's own timing says it still holds. On an
+// SDL device: bytes handed to the device less the device buffer that still
+// holds them, as of the last callback, moved on by the clock since then (so
+// it is smooth, not a step per buffer); or, where SDL's backend reports what
+// it holds (PulseAudio's queue and sink, pulse_latency.h), the clock laid on
+// those reports. Which clock it is goes to stderr once.
+// waveOutOpen opens the stream or device corked or paused, so that the first
 // write only has to start it (the output stream writes inside the frame that
-// starts the music); a reset pauses it again and waveOutClose closes it. SDL
+// starts the music); a reset stops it again and waveOutClose closes it. SDL
 // plays silence while a device is paused, so SDL's disk driver records whole
 // device buffers of silence before the first write. Any thread may call
-// these; the callback runs on SDL's audio thread. Depends on SDL2.
+// these; the callback runs on SDL's audio thread or libpulse's. Depends on
+// SDL2 (and libpulse, loaded at run time).
 #include <SDL.h>
-#include <atomic>
+#include <dlfcn.h>
+#include <stdio.h>
 #include <string.h>
+
+#include <atomic>
 
 #include "shell/platform/common/record_table.h"
 #include "shell/platform/common/wave_position.h"
 #include "shell/platform/common/wave_queue.h"
 #include "shell/platform/platform.h"
 #include "shell/platform/sdl/pulse_latency.h"
+#include "shell/platform/sdl/pulse_stream.h"
 #include "shell/platform/sdl/wave_clock.h"
 
 namespace {
@@ -41,6 +50,9 @@ struct HWAVEOUT__ {
   WaveQueue queue;
   WaveClock clock;  // written by the audio thread, read by anyone
   PulseLatencyProbe* latency_probe;  // null unless SDL plays through PulseAudio
+  // The intro's own stream; when set, there is no SDL device and the queue
+  // is held under the stream's lock.
+  PulseStream* pulse_stream;
 };
 
 namespace {
@@ -63,12 +75,60 @@ void PublishClock(HWAVEOUT__& device, uint64_t counter) {
   clock.sequence.fetch_add(1, std::memory_order_acq_rel);
 }
 
-// The position now: a consistent reading of the clock, smoothed, and kept
-// from going back even when two threads ask at once. A callback that writes
-// meanwhile is waited out a little, then the last position stands: the
-// caller may run at a real-time priority above the audio thread, and on one
-// core its spinning would keep that thread from ever finishing the write.
+// The clocks the position may use, each said on stderr the first time it is
+// used (so a stream whose timing turns out to report nothing says so too).
+enum HeardClock { CLOCK_STREAM_TIMING, CLOCK_STREAM_BUFFER, CLOCK_SDL_BUFFER, CLOCK_SDL_REPORTS };
+
+void SayClock(HeardClock kind, const char* detail) {
+  static std::atomic<uint32_t> said{0};
+  static const char* const WHAT[] = {
+      "follows the timing of the intro's own stream on ",
+      "is the fill of the intro's stream's buffer (the server reports no latency) on ",
+      "is SDL's device buffer measure, SDL driver ",
+      "follows PulseAudio's reports on SDL's stream, SDL driver ",
+  };
+  uint32_t bit = 1u << kind;
+  if ((said.fetch_or(bit, std::memory_order_acq_rel) & bit) != 0) return;
+  fprintf(stderr, "snowfield: sound: the heard position %s%s\n", WHAT[kind],
+          detail != nullptr ? detail : "?");
+}
+
+// The position handed out: `heard` in whole frames, capped at the sound,
+// kept from going back even when two threads ask at once.
+uint64_t ReportHeard(HWAVEOUT__& device, int64_t heard, uint64_t sound_bytes) {
+  WaveClock& clock = device.clock;
+  uint64_t reported = clock.reported_bytes.load(std::memory_order_acquire);
+  for (;;) {
+    uint64_t position = ReportedHeardBytes(heard, sound_bytes, reported, device.format.nBlockAlign);
+    if (position == reported ||
+        clock.reported_bytes.compare_exchange_weak(reported, position, std::memory_order_acq_rel)) {
+      return position;
+    }
+  }
+}
+
+uint64_t StreamHeardBytesNow(HWAVEOUT__& device) {
+  LockPulseStream(device.pulse_stream);
+  StreamClock source = STREAM_CLOCK_NONE;
+  int64_t heard = PulseStreamHeardBytes(device.pulse_stream, &source);
+  uint64_t sound_bytes = device.queue.data_bytes;
+  UnlockPulseStream(device.pulse_stream);
+  if (source == STREAM_CLOCK_TIMING) {
+    SayClock(CLOCK_STREAM_TIMING, PulseServerName(device.pulse_stream));
+  } else if (source == STREAM_CLOCK_BUFFER) {
+    SayClock(CLOCK_STREAM_BUFFER, PulseServerName(device.pulse_stream));
+  }
+  if (heard < 0) return device.clock.reported_bytes.load(std::memory_order_acquire);
+  return ReportHeard(device, heard, sound_bytes);
+}
+
+// The position on an SDL device now: a consistent reading of the clock,
+// smoothed. A callback that writes meanwhile is waited out a little, then the
+// last position stands: the caller may run at a real-time priority above the
+// audio thread, and on one core its spinning would keep that thread from ever
+// finishing the write.
 uint64_t HeardBytesNow(HWAVEOUT__& device) {
+  if (device.pulse_stream != nullptr) return StreamHeardBytesNow(device);
   WaveClock& clock = device.clock;
   WaveClockReading reading = {};
   int tries = 0;
@@ -76,11 +136,10 @@ uint64_t HeardBytesNow(HWAVEOUT__& device) {
     if (++tries == CLOCK_READ_TRIES) return clock.reported_bytes.load(std::memory_order_acquire);
   }
   uint64_t now = SDL_GetPerformanceCounter();
-  uint64_t reported = clock.reported_bytes.load(std::memory_order_acquire);
   int64_t origin = clock.heard_origin.load(std::memory_order_acquire);
   int64_t heard = 0;
   if (origin == ORIGIN_PENDING) {
-    heard = static_cast<int64_t>(reported);
+    heard = static_cast<int64_t>(clock.reported_bytes.load(std::memory_order_acquire));
   } else if (origin == ORIGIN_NONE) {
     // A paused device calls no more back; what it had is heard by now, and
     // the cap at the sound handed over keeps the clock from running past it.
@@ -88,17 +147,14 @@ uint64_t HeardBytesNow(HWAVEOUT__& device) {
                                     device.bytes_per_second);
     heard = static_cast<int64_t>(
         BufferHeardBytes(reading.heard_at_callback, elapsed, reading.sound_bytes));
+    if (reading.sound_bytes > 0) {
+      SayClock(CLOCK_SDL_BUFFER, SDL_GetCurrentAudioDriver());
+    }
   } else {
     heard = origin + CounterBytes(now, SDL_GetPerformanceFrequency(), device.bytes_per_second);
+    SayClock(CLOCK_SDL_REPORTS, SDL_GetCurrentAudioDriver());
   }
-  for (;;) {
-    uint64_t position =
-        ReportedHeardBytes(heard, reading.sound_bytes, reported, device.format.nBlockAlign);
-    if (position == reported ||
-        clock.reported_bytes.compare_exchange_weak(reported, position, std::memory_order_acq_rel)) {
-      return position;
-    }
-  }
+  return ReportHeard(device, heard, reading.sound_bytes);
 }
 
 void ResetClock(HWAVEOUT__& device) {
@@ -151,6 +207,54 @@ bool FormatSupported(const WAVEFORMATEX* format) {
   return format->nBlockAlign == format->nChannels * format->wBitsPerSample / 8;
 }
 
+// The intro's own stream, when PulseAudio's server answers; the device's
+// queue is the stream's from here on.
+bool OpenOwnStream(HWAVEOUT__& device) {
+  if (!PulseStreamWanted()) return false;
+  device.pulse_stream = OpenPulseStream(device.format, &device.queue);
+  return device.pulse_stream != nullptr;
+}
+
+// ALSA's library prints its own complaints on stderr (a dozen "ALSA lib ...
+// Unknown PCM default" lines where there is no card), where only the
+// program's lines belong. Its error handler is set to one that says nothing,
+// in the copy of the library that SDL's ALSA driver will find loaded; the
+// library stays loaded for that. Without ALSA there is nothing to quiet.
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return;
+  using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  auto set_handler =
+      reinterpret_cast<int (*)(ErrorHandler)>(dlsym(library, "snd_lib_error_set_handler"));
+  if (set_handler != nullptr) set_handler(SilentAlsaError);
+}
+
+// An SDL device, paused, with the latency probe where SDL plays through
+// PulseAudio. MMSYSERR_NODRIVER when SDL's audio does not start,
+// MMSYSERR_BADDEVICEID when it has no device to give.
+MMRESULT OpenSdlOutput(HWAVEOUT__& device) {
+  QuietAlsa();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return MMSYSERR_NODRIVER;
+  // SDL opens a device paused; it stays so until the first write.
+  device.device = OpenSdlDevice(device, &device.device_buffer_bytes);
+  if (device.device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return MMSYSERR_BADDEVICEID;
+  }
+  ResetClock(device);
+  // Pending before the probe's thread runs, so its first report is not
+  // overwritten; without a probe there is nothing to wait for.
+  device.clock.heard_origin.store(ORIGIN_PENDING);
+  device.latency_probe = StartPulseLatencyProbe(&device.clock, device.bytes_per_second);
+  if (device.latency_probe == nullptr) device.clock.heard_origin.store(ORIGIN_NONE);
+  return MMSYSERR_NOERROR;
+}
+
 }  // namespace
 
 const WAVEFORMATEX* LiveWaveFormat(HWAVEOUT handle) {
@@ -167,26 +271,22 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, 
   if (!FormatSupported(format)) return WAVERR_BADFORMAT;
   HWAVEOUT__* device = FirstFreeRecord(wave_devices);
   if (device == nullptr) return MMSYSERR_ALLOCATED;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return MMSYSERR_NODRIVER;
   device->format = *format;
   device->queue = WaveQueue{};
   device->started = false;
-  device->clock.heard_origin.store(ORIGIN_NONE);
-  ResetClock(*device);
-  // SDL opens a device paused; it stays so until the first write.
-  device->device = OpenSdlDevice(*device, &device->device_buffer_bytes);
-  if (device->device == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return MMSYSERR_BADDEVICEID;
-  }
+  device->device = 0;
+  device->device_buffer_bytes = 0;
+  device->latency_probe = nullptr;
+  device->pulse_stream = nullptr;
   // The byte rate from the rate and the frame size: the format's own average
   // is not trusted (ReportPosition says why).
   device->bytes_per_second = format->nSamplesPerSec * format->nBlockAlign;
-  // Pending before the probe's thread runs, so its first report is not
-  // overwritten; without a probe there is nothing to wait for.
-  device->clock.heard_origin.store(ORIGIN_PENDING);
-  device->latency_probe = StartPulseLatencyProbe(&device->clock, device->bytes_per_second);
-  if (device->latency_probe == nullptr) device->clock.heard_origin.store(ORIGIN_NONE);
+  device->clock.heard_origin.store(ORIGIN_NONE);
+  ResetClock(*device);
+  if (!OpenOwnStream(*device)) {
+    MMRESULT opened = OpenSdlOutput(*device);
+    if (opened != MMSYSERR_NOERROR) return opened;
+  }
   device->in_use = true;
   *handle = device;
   return MMSYSERR_NOERROR;
@@ -196,6 +296,13 @@ MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
   MMRESULT accepted = AcceptWaveHeader(handle, header, header_size);
   if (accepted != MMSYSERR_NOERROR) return accepted;
   HWAVEOUT__* device = LiveDevice(handle);
+  if (device->pulse_stream != nullptr) {
+    LockPulseStream(device->pulse_stream);
+    AppendWaveHeader(device->queue, header);
+    StartPulseStream(device->pulse_stream);
+    UnlockPulseStream(device->pulse_stream);
+    return MMSYSERR_NOERROR;
+  }
   SDL_LockAudioDevice(device->device);
   AppendWaveHeader(device->queue, header);
   SDL_UnlockAudioDevice(device->device);
@@ -209,6 +316,16 @@ MMRESULT waveOutWrite(HWAVEOUT handle, LPWAVEHDR header, UINT header_size) {
 MMRESULT waveOutReset(HWAVEOUT handle) {
   HWAVEOUT__* device = LiveDevice(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
+  if (device->pulse_stream != nullptr) {
+    // A new stream drops what the server held of the old one; its count,
+    // like the queue's, starts from 0.
+    LockPulseStream(device->pulse_stream);
+    ClearWaveQueue(device->queue);
+    RestartPulseStream(device->pulse_stream);
+    device->clock.reported_bytes.store(0, std::memory_order_release);
+    UnlockPulseStream(device->pulse_stream);
+    return MMSYSERR_NOERROR;
+  }
   // Not every SDL backend takes the device's lock to pause (PipeWire's
   // callback tests the pause flag before it locks), so the queue is taken
   // back under the lock itself: a callback under way finishes first, and one
@@ -220,7 +337,7 @@ MMRESULT waveOutReset(HWAVEOUT handle) {
   ResetClock(*device);
   // The sound counts from 0 again: the origin of the sound before is void
   // until the probe reports on the new one.
-  if (device->latency_probe != nullptr) device->clock.heard_origin.store(ORIGIN_PENDING);
+  PendPulseOrigin(device->latency_probe, &device->clock);
   SDL_UnlockAudioDevice(device->device);
   return MMSYSERR_NOERROR;
 }
@@ -229,6 +346,12 @@ MMRESULT waveOutClose(HWAVEOUT handle) {
   HWAVEOUT__* device = LiveDevice(handle);
   if (device == nullptr) return MMSYSERR_INVALHANDLE;
   if (device->queue.head != nullptr) return WAVERR_STILLPLAYING;
+  if (device->pulse_stream != nullptr) {
+    ClosePulseStream(device->pulse_stream);
+    device->pulse_stream = nullptr;
+    device->in_use = false;
+    return MMSYSERR_NOERROR;
+  }
   StopPulseLatencyProbe(device->latency_probe);
   device->latency_probe = nullptr;
   CloseSdlDevice(*device);

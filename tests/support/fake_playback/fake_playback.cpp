@@ -5,9 +5,22 @@
 #include "audio/output_stream.h"
 #include "audio/playback_queries.h"
 
-FakePlayback fake_playback = {0, 0, 0, 0, 0, 0, nullptr, true, true};
+FakePlayback fake_playback = {0, 0, 0, 0, 0, 0, nullptr, true, true, false, 0, 0, 0};
 
-void ResetFakePlayback() { fake_playback = {0, 0, 0, 0, 0, 0, nullptr, true, true}; }
+void ResetFakePlayback() { fake_playback = {0, 0, 0, 0, 0, 0, nullptr, true, true, false, 0, 0, 0}; }
+
+namespace {
+
+void CrossIfSet() {
+  FakePlayback& f = fake_playback;
+  if (!f.crossing) return;
+  f.crossing = false;
+  f.order = f.crossing_order;
+  f.row = f.crossing_row;
+  f.time_ms = f.crossing_time_ms;
+}
+
+}  // namespace
 
 bool StartPlayback(Module* module) {
   fake_playback.start_calls += 1;
@@ -20,9 +33,18 @@ bool StopPlayback(Module*) {
   return true;
 }
 
+PlaybackPosition GetPlaybackPosition(Module*) {
+  fake_playback.order_reads += 1;
+  PlaybackPosition position = {fake_playback.order, fake_playback.row, fake_playback.time_ms};
+  CrossIfSet();
+  return position;
+}
+
 int32_t GetPlaybackOrder(Module*) {
   fake_playback.order_reads += 1;
-  return fake_playback.order;
+  int32_t order = fake_playback.order;
+  CrossIfSet();
+  return order;
 }
 int32_t GetPlaybackRow(Module*) { return fake_playback.row; }
 int32_t GetPlaybackTime(Module*) { return fake_playback.time_ms; }

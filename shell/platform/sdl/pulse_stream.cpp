@@ -1,0 +1,424 @@
+// The stream of pulse_stream.h over libpulse's threaded main loop, whose
+// thread runs the write callback; every other call holds the loop's lock.
+// libpulse's calls are declared here and looked up in libpulse.so.0. Caller's
+// thread and libpulse's; depends on SDL2 and dlopen.
+#include "shell/platform/sdl/pulse_stream.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <pthread.h>
+#include <sched.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+// libpulse's own types, as far as these calls use them: opaque handles, the
+// enumerations' values and the two records passed in.
+struct PaThreadedMainloop;
+struct PaMainloopApi;
+struct PaContext;
+struct PaStream;
+struct PaOperation;
+
+constexpr int PA_CONTEXT_READY = 4;
+constexpr int PA_CONTEXT_FAILED = 5;
+constexpr int PA_CONTEXT_TERMINATED = 6;
+constexpr int PA_STREAM_READY = 2;
+constexpr int PA_STREAM_FAILED = 3;
+constexpr int PA_STREAM_TERMINATED = 4;
+constexpr int PA_CONTEXT_NOAUTOSPAWN = 0x0001;
+constexpr int PA_STREAM_START_CORKED = 0x0001;
+constexpr int PA_STREAM_INTERPOLATE_TIMING = 0x0002;
+constexpr int PA_STREAM_AUTO_TIMING_UPDATE = 0x0008;
+constexpr int PA_STREAM_ADJUST_LATENCY = 0x2000;
+constexpr int PA_SAMPLE_U8 = 0;
+constexpr int PA_SAMPLE_S16LE = 3;
+constexpr int PA_SEEK_RELATIVE = 0;
+constexpr int PA_OPERATION_RUNNING = 0;
+constexpr uint32_t PA_UNSET = 0xFFFFFFFF;
+
+struct PaSampleFormat {
+  int format;
+  uint32_t rate;
+  uint8_t channels;
+};
+
+struct PaBufferAttr {
+  uint32_t maxlength;
+  uint32_t tlength;
+  uint32_t prebuf;
+  uint32_t minreq;
+  uint32_t fragsize;
+};
+
+// The head of libpulse's server record: the fields read here come first.
+struct PaServerInfoHead {
+  const char* user_name;
+  const char* host_name;
+  const char* server_version;
+  const char* server_name;
+};
+
+using ContextNotify = void (*)(PaContext*, void*);
+using StreamNotify = void (*)(PaStream*, void*);
+using StreamRequest = void (*)(PaStream*, size_t, void*);
+using ServerInfoCallback = void (*)(PaContext*, const PaServerInfoHead*, void*);
+using StreamSuccess = void (*)(PaStream*, int, void*);
+
+struct PulseCalls {
+  bool loaded;
+  PaThreadedMainloop* (*mainloop_new)();
+  void (*mainloop_free)(PaThreadedMainloop*);
+  int (*mainloop_start)(PaThreadedMainloop*);
+  void (*mainloop_stop)(PaThreadedMainloop*);
+  void (*mainloop_lock)(PaThreadedMainloop*);
+  void (*mainloop_unlock)(PaThreadedMainloop*);
+  void (*mainloop_wait)(PaThreadedMainloop*);
+  void (*mainloop_signal)(PaThreadedMainloop*, int);
+  PaMainloopApi* (*mainloop_get_api)(PaThreadedMainloop*);
+  PaContext* (*context_new)(PaMainloopApi*, const char*);
+  void (*context_set_state_callback)(PaContext*, ContextNotify, void*);
+  int (*context_connect)(PaContext*, const char*, int, const void*);
+  int (*context_get_state)(PaContext*);
+  void (*context_disconnect)(PaContext*);
+  void (*context_unref)(PaContext*);
+  PaOperation* (*context_get_server_info)(PaContext*, ServerInfoCallback, void*);
+  PaStream* (*stream_new)(PaContext*, const char*, const PaSampleFormat*, const void*);
+  void (*stream_set_state_callback)(PaStream*, StreamNotify, void*);
+  void (*stream_set_write_callback)(PaStream*, StreamRequest, void*);
+  int (*stream_connect_playback)(PaStream*, const char*, const PaBufferAttr*, int, const void*,
+                                 PaStream*);
+  int (*stream_get_state)(PaStream*);
+  size_t (*stream_writable_size)(PaStream*);
+  int (*stream_write)(PaStream*, const void*, size_t, void (*)(void*), int64_t, int);
+  PaOperation* (*stream_cork)(PaStream*, int, StreamSuccess, void*);
+  int (*stream_get_latency)(PaStream*, uint64_t*, int*);
+  PaOperation* (*stream_update_timing_info)(PaStream*, StreamSuccess, void*);
+  const PaBufferAttr* (*stream_get_buffer_attr)(PaStream*);
+  int (*stream_disconnect)(PaStream*);
+  void (*stream_unref)(PaStream*);
+  int (*operation_get_state)(PaOperation*);
+  void (*operation_unref)(PaOperation*);
+};
+
+template <typename Function>
+bool Find(void* library, const char* name, Function* function) {
+  *function = reinterpret_cast<Function>(dlsym(library, name));
+  return *function != nullptr;
+}
+
+// Loaded once and kept: SDL may hold the same library, and libpulse keeps
+// state of its own for the process.
+const PulseCalls* Pulse() {
+  static PulseCalls calls = {};
+  static bool tried = false;
+  if (tried) return calls.loaded ? &calls : nullptr;
+  tried = true;
+  void* l = dlopen("libpulse.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (l == nullptr) return nullptr;
+  PulseCalls& c = calls;
+  c.loaded = Find(l, "pa_threaded_mainloop_new", &c.mainloop_new) &&
+             Find(l, "pa_threaded_mainloop_free", &c.mainloop_free) &&
+             Find(l, "pa_threaded_mainloop_start", &c.mainloop_start) &&
+             Find(l, "pa_threaded_mainloop_stop", &c.mainloop_stop) &&
+             Find(l, "pa_threaded_mainloop_lock", &c.mainloop_lock) &&
+             Find(l, "pa_threaded_mainloop_unlock", &c.mainloop_unlock) &&
+             Find(l, "pa_threaded_mainloop_wait", &c.mainloop_wait) &&
+             Find(l, "pa_threaded_mainloop_signal", &c.mainloop_signal) &&
+             Find(l, "pa_threaded_mainloop_get_api", &c.mainloop_get_api) &&
+             Find(l, "pa_context_new", &c.context_new) &&
+             Find(l, "pa_context_set_state_callback", &c.context_set_state_callback) &&
+             Find(l, "pa_context_connect", &c.context_connect) &&
+             Find(l, "pa_context_get_state", &c.context_get_state) &&
+             Find(l, "pa_context_disconnect", &c.context_disconnect) &&
+             Find(l, "pa_context_unref", &c.context_unref) &&
+             Find(l, "pa_context_get_server_info", &c.context_get_server_info) &&
+             Find(l, "pa_stream_new", &c.stream_new) &&
+             Find(l, "pa_stream_set_state_callback", &c.stream_set_state_callback) &&
+             Find(l, "pa_stream_set_write_callback", &c.stream_set_write_callback) &&
+             Find(l, "pa_stream_connect_playback", &c.stream_connect_playback) &&
+             Find(l, "pa_stream_get_state", &c.stream_get_state) &&
+             Find(l, "pa_stream_writable_size", &c.stream_writable_size) &&
+             Find(l, "pa_stream_write", &c.stream_write) &&
+             Find(l, "pa_stream_cork", &c.stream_cork) &&
+             Find(l, "pa_stream_get_latency", &c.stream_get_latency) &&
+             Find(l, "pa_stream_update_timing_info", &c.stream_update_timing_info) &&
+             Find(l, "pa_stream_get_buffer_attr", &c.stream_get_buffer_attr) &&
+             Find(l, "pa_stream_disconnect", &c.stream_disconnect) &&
+             Find(l, "pa_stream_unref", &c.stream_unref) &&
+             Find(l, "pa_operation_get_state", &c.operation_get_state) &&
+             Find(l, "pa_operation_unref", &c.operation_unref);
+  if (!c.loaded) dlclose(l);
+  return c.loaded ? &calls : nullptr;
+}
+
+// The server's buffer for the stream: two of the SDL device's buffers, so
+// the loop's thread has one in hand while the other plays. The server may
+// give more (PULSE_LATENCY_MSEC asks for more on every stream); the
+// output ring is far longer than either.
+constexpr uint32_t TARGET_FRAMES = 2048;
+constexpr uint32_t SCRATCH_BYTES = 16384;
+constexpr int CONNECT_WAIT_MS = 1000;
+// The loop's thread feeds the stream as SDL's audio thread fed the device,
+// and gets the same modest real-time priority where the system grants it
+// (the level of the platform's time-critical threads); refused, it plays at
+// the normal one.
+constexpr int FEED_RT_PRIORITY = 3;
+
+void RaiseFeedThread() {
+  sched_param parameters = {};
+  int lowest = sched_get_priority_min(SCHED_RR);
+  parameters.sched_priority = FEED_RT_PRIORITY < lowest ? lowest : FEED_RT_PRIORITY;
+  pthread_setschedparam(pthread_self(), SCHED_RR, &parameters);
+}
+
+}  // namespace
+
+struct PulseStream {
+  const PulseCalls* pulse;
+  PaThreadedMainloop* mainloop;
+  PaContext* context;
+  PaStream* stream;
+  PaSampleFormat samples;
+  uint32_t frame_bytes;
+  uint32_t bytes_per_second;
+  uint32_t buffer_bytes;  // what the server keeps of the stream when full
+  bool started;  // uncorked since the open or the last restart
+  bool feed_raised;  // the loop's thread has asked for its priority
+  // The server has answered a timing request made after the start: until
+  // then libpulse's figures are of a stream that stood still, laid on the
+  // clock from the moment of the request, which under load is well before
+  // the sink plays (the position ran up to 30 ms ahead at the start).
+  bool timed_since_start;
+  WaveQueue* queue;
+  uint8_t part_frame[4];  // taken from the queue, not yet a whole frame
+  uint32_t part_frame_bytes;
+  uint8_t scratch[SCRATCH_BYTES];
+  char server_name[128];
+};
+
+namespace {
+
+void SignalContext(PaContext*, void* user_data) {
+  PulseStream& s = *static_cast<PulseStream*>(user_data);
+  s.pulse->mainloop_signal(s.mainloop, 0);
+}
+
+void SignalStream(PaStream*, void* user_data) {
+  PulseStream& s = *static_cast<PulseStream*>(user_data);
+  s.pulse->mainloop_signal(s.mainloop, 0);
+}
+
+void NoteServer(PaContext*, const PaServerInfoHead* info, void* user_data) {
+  PulseStream& s = *static_cast<PulseStream*>(user_data);
+  if (info != nullptr && info->server_name != nullptr) {
+    snprintf(s.server_name, sizeof(s.server_name), "%s", info->server_name);
+  }
+  s.pulse->mainloop_signal(s.mainloop, 0);
+}
+
+// Hands the stream up to `bytes` of the queue's sound: no silence where the
+// queue has run dry, which would delay the sound after it and, counted as
+// sound, move the position past it. The server holds back on its own until
+// the next sound arrives (each write hands it over at once). The server
+// takes whole frames only: the part frame that a header of an odd length
+// leaves waits for the next header's bytes. Under the loop's lock.
+void FillStream(PulseStream& s, size_t bytes) {
+  if (s.stream == nullptr) return;
+  while (bytes >= s.frame_bytes) {
+    uint32_t chunk = bytes < SCRATCH_BYTES ? static_cast<uint32_t>(bytes) : SCRATCH_BYTES;
+    chunk -= chunk % s.frame_bytes;
+    memcpy(s.scratch, s.part_frame, s.part_frame_bytes);
+    uint32_t have = s.part_frame_bytes +
+                    TakeWaveSound(*s.queue, s.scratch + s.part_frame_bytes, chunk - s.part_frame_bytes);
+    uint32_t whole = have - have % s.frame_bytes;
+    s.part_frame_bytes = have - whole;
+    memcpy(s.part_frame, s.scratch + whole, s.part_frame_bytes);
+    if (whole == 0) return;
+    if (s.pulse->stream_write(s.stream, s.scratch, whole, nullptr, 0, PA_SEEK_RELATIVE) != 0) return;
+    if (whole < chunk) return;
+    bytes -= chunk;
+  }
+}
+
+void NoteTiming(PaStream*, int, void* user_data) {
+  static_cast<PulseStream*>(user_data)->timed_since_start = true;
+}
+
+// Always on the loop's thread, which asks for its priority the first time.
+void RequestSound(PaStream*, size_t bytes, void* user_data) {
+  PulseStream& s = *static_cast<PulseStream*>(user_data);
+  if (!s.feed_raised) {
+    s.feed_raised = true;
+    RaiseFeedThread();
+  }
+  FillStream(s, bytes);
+}
+
+void WaitOperation(PulseStream& s, PaOperation* operation) {
+  if (operation == nullptr) return;
+  while (s.pulse->operation_get_state(operation) == PA_OPERATION_RUNNING) {
+    s.pulse->mainloop_wait(s.mainloop);
+  }
+  s.pulse->operation_unref(operation);
+}
+
+void DropStream(PulseStream& s) {
+  if (s.stream == nullptr) return;
+  s.pulse->stream_set_write_callback(s.stream, nullptr, nullptr);
+  s.pulse->stream_set_state_callback(s.stream, nullptr, nullptr);
+  s.pulse->stream_disconnect(s.stream);
+  s.pulse->stream_unref(s.stream);
+  s.stream = nullptr;
+}
+
+// A new corked stream on the connection; under the loop's lock, which the
+// wait gives up while the server answers.
+bool MakeStream(PulseStream& s) {
+  const PulseCalls& pulse = *s.pulse;
+  s.stream = pulse.stream_new(s.context, "snowfield", &s.samples, nullptr);
+  if (s.stream == nullptr) return false;
+  pulse.stream_set_state_callback(s.stream, SignalStream, &s);
+  pulse.stream_set_write_callback(s.stream, RequestSound, &s);
+  PaBufferAttr attr = {PA_UNSET, TARGET_FRAMES * s.frame_bytes, PA_UNSET, PA_UNSET, PA_UNSET};
+  int flags = PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+              PA_STREAM_ADJUST_LATENCY;
+  if (pulse.stream_connect_playback(s.stream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
+    DropStream(s);
+    return false;
+  }
+  for (;;) {
+    int state = pulse.stream_get_state(s.stream);
+    if (state == PA_STREAM_READY) break;
+    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) {
+      DropStream(s);
+      return false;
+    }
+    pulse.mainloop_wait(s.mainloop);
+  }
+  const PaBufferAttr* given = pulse.stream_get_buffer_attr(s.stream);
+  s.buffer_bytes = given != nullptr ? given->tlength : attr.tlength;
+  s.started = false;
+  s.timed_since_start = false;
+  s.part_frame_bytes = 0;
+  return true;
+}
+
+// Connected within CONNECT_WAIT_MS; a server that hangs must not hold the
+// start for good. Under the loop's lock.
+bool Connect(PulseStream& s) {
+  const PulseCalls& pulse = *s.pulse;
+  s.context = pulse.context_new(pulse.mainloop_get_api(s.mainloop), "snowfield");
+  if (s.context == nullptr) return false;
+  pulse.context_set_state_callback(s.context, SignalContext, &s);
+  // The server the environment names, as every other client finds it.
+  if (pulse.context_connect(s.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+  for (int waited = 0;; ++waited) {
+    int state = pulse.context_get_state(s.context);
+    if (state == PA_CONTEXT_READY) break;
+    if (state == PA_CONTEXT_FAILED || state == PA_CONTEXT_TERMINATED || waited == CONNECT_WAIT_MS) {
+      return false;
+    }
+    pulse.mainloop_unlock(s.mainloop);
+    SDL_Delay(1);
+    pulse.mainloop_lock(s.mainloop);
+  }
+  WaitOperation(s, pulse.context_get_server_info(s.context, NoteServer, &s));
+  return true;
+}
+
+}  // namespace
+
+bool PulseStreamWanted() {
+  const char* driver = SDL_getenv("SDL_AUDIODRIVER");
+  return driver == nullptr || driver[0] == '\0' || SDL_strcasecmp(driver, "pulseaudio") == 0 ||
+         SDL_strcasecmp(driver, "pulse") == 0;
+}
+
+PulseStream* OpenPulseStream(const WAVEFORMATEX& format, WaveQueue* queue) {
+  const PulseCalls* pulse = Pulse();
+  if (pulse == nullptr) return nullptr;
+  PulseStream* s = new PulseStream{};
+  s->pulse = pulse;
+  s->queue = queue;
+  s->samples.format = format.wBitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+  s->samples.rate = format.nSamplesPerSec;
+  s->samples.channels = static_cast<uint8_t>(format.nChannels);
+  s->frame_bytes = format.nBlockAlign;
+  s->bytes_per_second = format.nSamplesPerSec * format.nBlockAlign;
+  snprintf(s->server_name, sizeof(s->server_name), "a PulseAudio server");
+  s->mainloop = pulse->mainloop_new();
+  if (s->mainloop == nullptr || pulse->mainloop_start(s->mainloop) < 0) {
+    if (s->mainloop != nullptr) pulse->mainloop_free(s->mainloop);
+    delete s;
+    return nullptr;
+  }
+  pulse->mainloop_lock(s->mainloop);
+  bool made = Connect(*s) && MakeStream(*s);
+  pulse->mainloop_unlock(s->mainloop);
+  if (!made) {
+    ClosePulseStream(s);
+    return nullptr;
+  }
+  return s;
+}
+
+void ClosePulseStream(PulseStream* s) {
+  if (s == nullptr) return;
+  const PulseCalls& pulse = *s->pulse;
+  pulse.mainloop_lock(s->mainloop);
+  DropStream(*s);
+  if (s->context != nullptr) {
+    pulse.context_set_state_callback(s->context, nullptr, nullptr);
+    pulse.context_disconnect(s->context);
+    pulse.context_unref(s->context);
+    s->context = nullptr;
+  }
+  pulse.mainloop_unlock(s->mainloop);
+  pulse.mainloop_stop(s->mainloop);
+  pulse.mainloop_free(s->mainloop);
+  delete s;
+}
+
+void LockPulseStream(PulseStream* s) { s->pulse->mainloop_lock(s->mainloop); }
+
+void UnlockPulseStream(PulseStream* s) { s->pulse->mainloop_unlock(s->mainloop); }
+
+void StartPulseStream(PulseStream* s) {
+  if (s->stream == nullptr) return;
+  // What the server asked for while the queue had nothing went unanswered.
+  FillStream(*s, s->pulse->stream_writable_size(s->stream));
+  if (s->started) return;
+  s->started = true;
+  PaOperation* operation = s->pulse->stream_cork(s->stream, 0, nullptr, nullptr);
+  if (operation != nullptr) s->pulse->operation_unref(operation);
+  // The timing from before the start is of a stream that stood still; the
+  // automatic updates come only every 100 ms.
+  operation = s->pulse->stream_update_timing_info(s->stream, NoteTiming, s);
+  if (operation != nullptr) {
+    s->pulse->operation_unref(operation);
+  } else {
+    s->timed_since_start = true;  // no fresher figures to wait for
+  }
+}
+
+bool RestartPulseStream(PulseStream* s) {
+  DropStream(*s);
+  return MakeStream(*s);
+}
+
+int64_t PulseStreamHeardBytes(PulseStream* s, StreamClock* clock) {
+  uint64_t latency_usec = 0;
+  int negative = 0;
+  bool known = s->stream != nullptr && s->timed_since_start &&
+               s->pulse->stream_get_latency(s->stream, &latency_usec, &negative) == 0;
+  // Negative: the server has read past what it was given (an underrun), so
+  // it holds nothing that was handed over.
+  if (negative != 0) latency_usec = 0;
+  return StreamHeardBytes(s->queue->data_bytes, known, latency_usec, s->bytes_per_second,
+                          s->buffer_bytes, clock);
+}
+
+const char* PulseServerName(const PulseStream* s) { return s->server_name; }
