@@ -22,20 +22,14 @@
 # The graph runs at 44.1 kHz only: at its default 48 kHz it resamples, and no
 # block of a 44.1 kHz render then matches what the monitor recorded.
 
-PULSE_SINK=snowfield_sink
-pulse_pid=
-pulse_record_pid=
-pulse_stamp_pid=
+# The client settings, the recorder and the unreachable folder are those of
+# the PulseAudio server: pipewire-pulse speaks the same protocol to parec.
+# shellcheck source=pulse_server.sh
+source "$(dirname "${BASH_SOURCE[0]}")/pulse_server.sh"
+
 pipewire_dbus_pid=
 pipewire_pid=
 pipewire_session_pid=
-
-# libpulse must never start a server of its own (the silent runs count on it).
-pulse_client_config() {
-  mkdir -p "$1"
-  printf 'autospawn = no\n' >"$1/client.conf"
-  export PULSE_CLIENTCONFIG=$1/client.conf
-}
 
 # Waits up to $1 tenths of a second for the command after it to succeed while
 # the process $2 lives.
@@ -115,82 +109,15 @@ EOF
   return 1
 }
 
-pulse_record() {
-  local file=$1
-  rm -f "$file"
-  pulse_stamp_pid=
-  if [ -n "${STAMP_COMMAND:-}" ]; then
-    # parec writes into a FIFO that the stamper reads, so both have PIDs.
-    local fifo=$file.fifo
-    rm -f "$fifo"
-    mkfifo "$fifo"
-    # shellcheck disable=SC2086  # the command comes with its arguments
-    $STAMP_COMMAND <"$fifo" &
-    pulse_stamp_pid=$!
-    parec -d "$PULSE_SINK.monitor" --format=s16le --rate=44100 --channels=2 --raw \
-      --latency-msec=5 >"$fifo" &
-  else
-    parec -d "$PULSE_SINK.monitor" --format=s16le --rate=44100 --channels=2 --raw \
-      --latency-msec=5 >"$file" &
-  fi
-  pulse_record_pid=$!
-  # The monitor stream must be connected before the sound it is to catch.
-  local _
-  for _ in $(seq 50); do
-    pactl list short source-outputs 2>/dev/null | grep -q . && return 0
-    sleep 0.05
-  done
-  echo "pulse_record: parec did not connect to $PULSE_SINK.monitor" >&2
-  return 1
-}
-
-pulse_stop_recording() {
-  if [ -n "$pulse_record_pid" ]; then
-    kill "$pulse_record_pid" 2>/dev/null
-    wait "$pulse_record_pid" 2>/dev/null
-    pulse_record_pid=
-  fi
-  # The stamper ends at the end of its input, once it has written it all.
-  if [ -n "${pulse_stamp_pid:-}" ]; then
-    wait "$pulse_stamp_pid" 2>/dev/null
-    pulse_stamp_pid=
-  fi
-}
-
-# Ends one process by PID: politely, then for good after 3 s; reaps it when
-# it is this shell's child.
-pipewire_end() {
-  local pid=$1 _
-  [ -n "$pid" ] || return 0
-  kill "$pid" 2>/dev/null
-  for _ in $(seq 30); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -KILL "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null
-  return 0
-}
-
 pulse_stop() {
   pulse_stop_recording
-  pipewire_end "$pulse_pid"
+  sound_server_end "$pulse_pid"
   pulse_pid=
-  pipewire_end "$pipewire_session_pid"
+  sound_server_end "$pipewire_session_pid"
   pipewire_session_pid=
-  pipewire_end "$pipewire_pid"
+  sound_server_end "$pipewire_pid"
   pipewire_pid=
-  pipewire_end "$pipewire_dbus_pid"
+  sound_server_end "$pipewire_dbus_pid"
   pipewire_dbus_pid=
   unset PULSE_SERVER DBUS_SESSION_BUS_ADDRESS
-}
-
-pulse_unreachable() {
-  local dir=$1
-  rm -rf "$dir/runtime"
-  mkdir -p "$dir/runtime"
-  chmod 700 "$dir/runtime"
-  pulse_client_config "$dir"
-  export XDG_RUNTIME_DIR=$dir/runtime
-  export PULSE_SERVER=unix:$dir/runtime/pulse/native
 }

@@ -101,19 +101,25 @@ pulse_stop_recording() {
   fi
 }
 
+# Ends one process by PID: politely, then for good after 3 s; reaps it when
+# it is this shell's child.
+sound_server_end() {
+  local pid=$1 _
+  [ -n "$pid" ] || return 0
+  kill "$pid" 2>/dev/null
+  for _ in $(seq 30); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  return 0
+}
+
 pulse_stop() {
   pulse_stop_recording
-  if [ -n "$pulse_pid" ]; then
-    kill "$pulse_pid" 2>/dev/null
-    local _
-    for _ in $(seq 30); do
-      kill -0 "$pulse_pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -KILL "$pulse_pid" 2>/dev/null
-    wait "$pulse_pid" 2>/dev/null
-    pulse_pid=
-  fi
+  sound_server_end "$pulse_pid"
+  pulse_pid=
   unset PULSE_SERVER
 }
 
