@@ -38,8 +38,8 @@ FPS_FLOOR=20
 . "$here/../support/pulse_server.sh"
 # shellcheck source=../e2e/desktop.sh
 . "$e2e_dir/desktop.sh"
-# shellcheck source=screen_looks.sh
-. "$here/screen_looks.sh"
+# shellcheck source=../support/screen_looks.sh
+. "$here/../support/screen_looks.sh"
 built_in_title=$title
 
 for tool in Xvfb openbox xdotool xwininfo xprop xwd convert ffmpeg pulseaudio parec pactl; do

@@ -40,6 +40,8 @@ stage_started=$(date +%s.%N)
 
 # shellcheck source=../support/pulse_server.sh
 . "$source_dir/tests/support/pulse_server.sh"
+# shellcheck source=../support/screen_looks.sh
+. "$source_dir/tests/support/screen_looks.sh"
 
 say() { echo "wine test: $*"; }
 fail() { say "FAIL: $*"; failures=$((failures + 1)); }
@@ -430,31 +432,11 @@ start_window_manager() {
 
 # Records the mean Y, U and V of a 64 x 64 square at the centre of the GL
 # surface, a hundred times a second, each with its wall-clock time.
-start_capture() {
+capture_surface() {
   local file=$1 seconds=$2 x y
   read -r x y <<<"$(xwininfo -id "$surface" | awk '/Absolute upper-left X/ { x = $NF }
     /Absolute upper-left Y/ { y = $NF } END { print x, y }')"
-  x=$((x + surface_width / 2 - 32))
-  y=$((y + surface_height / 2 - 32))
-  ffmpeg -nostdin -hide_banner -loglevel error -copyts -f x11grab -framerate 100 -video_size 64x64 \
-    -i "$DISPLAY+$x,$y" -frames:v $((seconds * 100)) -vf "signalstats,metadata=print:file=$file.meta" -f null - \
-    >"$file.log" 2>&1 &
-  capture_pid=$!
-}
-
-# The capture as "unix_seconds Y U V" lines.
-stop_capture() {
-  local file=$1
-  if [ -n "$capture_pid" ]; then
-    kill -INT "$capture_pid" 2>/dev/null
-    wait "$capture_pid" 2>/dev/null
-    capture_pid=
-  fi
-  # pts counts wall-clock microseconds (-copyts with x11grab).
-  awk 'function out() { if (t != "") printf "%.6f %s %s %s\n", t / 1e6, y, u, v }
-    /^frame:/ { out(); split($0, a, "pts:"); split(a[2], b, " "); t = b[1] }
-    /YAVG=/ { split($0, a, "="); y = a[2] } /UAVG=/ { split($0, a, "="); u = a[2] }
-    /VAVG=/ { split($0, a, "="); v = a[2] } END { out() }' "$file.meta" >"$file"
+  start_capture $((x + surface_width / 2 - 32)) $((y + surface_height / 2 - 32)) "$file" "$seconds"
 }
 
 # Frame of the song at which each order begins (its row 0), from the rows of
@@ -775,7 +757,7 @@ if start_and_answer n "$work_dir/windowed.log"; then
   [ "$surface_width x $surface_height" = "800 x 500" ] ||
     fail "windowed client area is $surface_width x $surface_height, expected 800 x 500"
   start_load_probe load-windowed 30
-  start_capture "$work_dir/windowed-screen.txt" 32
+  capture_surface "$work_dir/windowed-screen.txt" 32
   shoot_boot_screen "$work_dir/windowed-boot.png"
   check_boot_screen "$work_dir/windowed-boot.png" 800 500 "$shot_seconds"
   # Until the music starts at 3 s the loading stripes run over the boot screen.
@@ -820,7 +802,7 @@ if start_and_answer Return "$work_dir/fullscreen.log"; then
   [ "$surface_width x $surface_height" = "1920 x 1080" ] ||
     fail "full-screen surface is $surface_width x $surface_height, expected 1920 x 1080"
   start_load_probe load-fullscreen 8
-  start_capture "$work_dir/fullscreen-screen.txt" 10
+  capture_surface "$work_dir/fullscreen-screen.txt" 10
   shoot_boot_screen "$work_dir/fullscreen-boot.png"
   check_boot_screen "$work_dir/fullscreen-boot.png" "$surface_width" "$surface_height" "$shot_seconds"
   while awk -v e="$(elapsed "$window_seen")" 'BEGIN { exit !(e < 7) }'; do sleep 0.2; done

@@ -39,8 +39,8 @@ wine_pid=
 
 # shellcheck source=../support/pulse_server.sh
 . "$source_dir/tests/support/pulse_server.sh"
-# shellcheck source=../user_song/screen_looks.sh
-. "$source_dir/tests/user_song/screen_looks.sh"
+# shellcheck source=../support/screen_looks.sh
+. "$source_dir/tests/support/screen_looks.sh"
 
 say() { echo "wine packed: $*"; }
 fail() { say "FAIL: $*"; failures=$((failures + 1)); }

@@ -1,10 +1,11 @@
-# The intro's looks as a capture sees them, for the user-song tests on the
-# desktop and under Wine. Sourced by bash scripts; the capture is started and
+# The intro's looks as a capture sees them, for the tests on the desktop and
+# under Wine. Sourced by bash scripts; the capture is started and
 # ended by PID. Depends on ffmpeg (x11grab) and awk; DISPLAY is set.
 #
-#   start_capture X Y FILE   the 64 x 64 square whose corner is X, Y on the
+#   start_capture X Y FILE [SECONDS]
+#                            the 64 x 64 square whose corner is X, Y on the
 #                            screen: mean Y, U and V a hundred times a second
-#                            (30 s at most); sets capture_pid
+#                            (SECONDS at most, 30 unless given); sets capture_pid
 #   stop_capture FILE        ends it; FILE gets "unix_seconds Y U V" lines
 #   look_events FILE         "flash TIME" where the square turns white (an
 #                            order's flash), "red TIME" where it turns red (the
@@ -13,11 +14,11 @@
 capture_pid=
 
 start_capture() {
-  local x=$1 y=$2 file=$3
+  local x=$1 y=$2 file=$3 seconds=${4:-30}
   # With -copyts, pts counts wall-clock microseconds, so a frame count, not
   # a duration, bounds the capture.
   ffmpeg -nostdin -hide_banner -loglevel error -copyts -f x11grab -framerate 100 -video_size 64x64 \
-    -i "$DISPLAY+$x,$y" -frames:v 3000 -vf "signalstats,metadata=print:file=$file.meta" -f null - \
+    -i "$DISPLAY+$x,$y" -frames:v $((seconds * 100)) -vf "signalstats,metadata=print:file=$file.meta" -f null - \
     >"$file.log" 2>&1 &
   capture_pid=$!
 }
