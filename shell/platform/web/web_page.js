@@ -21,6 +21,7 @@ var SnowfieldPageLibrary = {
     canvas: null,
     audioContext: null,
     feedLoaded: false,  // the worklet's module is in the context
+    audioSuspended: false,  // by a reset; the next post resumes it
     audio: null,  // the open node and what it has reported
 
     root: function() {
@@ -92,7 +93,9 @@ var SnowfieldPageLibrary = {
 
     // The frames of the sound that the speaker has played: along the points
     // where the sound started (it then moves with the clock) or stopped (it
-    // holds), never past what the worklet has played.
+    // holds). Reports may wait behind a busy main thread, so the last one
+    // does not bound it; the program's side bounds it by what was handed
+    // over.
     heardFrames: function() {
       var audio = SnowfieldPage.audio;
       if (!audio) return 0;
@@ -105,7 +108,7 @@ var SnowfieldPageLibrary = {
           break;
         }
       }
-      return Math.max(0, Math.min(heard, audio.played));
+      return Math.max(0, heard);
     },
 
     // Buttons of a message box type, first to last, with their answers.
@@ -361,10 +364,10 @@ var SnowfieldPageLibrary = {
   web_audio_open__deps: ['$SnowfieldPage'],
   web_audio_open: function(rate, channels) {
     var context = SnowfieldPage.audioContext;
-    if (!context || context.state !== 'running' || context.sampleRate !== rate ||
-        !SnowfieldPage.feedLoaded) {
-      return 0;
-    }
+    // A context that a reset suspended plays again at the next post.
+    var playable = context && (context.state === 'running' ||
+                               (context.state === 'suspended' && SnowfieldPage.audioSuspended));
+    if (!playable || context.sampleRate !== rate || !SnowfieldPage.feedLoaded) return 0;
     var node;
     try {
       node = new AudioWorkletNode(context, 'snowfield-feed', {
@@ -377,7 +380,7 @@ var SnowfieldPageLibrary = {
       return 0;
     }
     var audio = {context: context, node: node, channels: channels, epoch: 0, points: [[0, 0, 0]],
-                 played: 0, writeFrames: 0};
+                 writeFrames: 0};
     node.port.onmessage = function(event) {
       var report = event.data;
       if (SnowfieldPage.audio !== audio || report.epoch !== audio.epoch) return;
@@ -385,8 +388,11 @@ var SnowfieldPageLibrary = {
       if (audio.points.length > SnowfieldPage.AUDIO_POINTS_KEPT) {
         audio.points.splice(0, audio.points.length - SnowfieldPage.AUDIO_POINTS_KEPT);
       }
-      audio.played = report.played;
       audio.writeFrames = report.write;
+      // For the page's tests and benchmark: silence the node played after
+      // sound (the feed fell behind) and the device's write.
+      Module['audioStarvedFrames'] = report.starved;
+      Module['audioWriteFrames'] = report.write;
       _WebAudioFeed();
     };
     node.connect(context.destination);
@@ -399,20 +405,29 @@ var SnowfieldPageLibrary = {
   web_audio_post: function(sound, frames) {
     var audio = SnowfieldPage.audio;
     if (!audio) return;
+    if (SnowfieldPage.audioSuspended) {
+      SnowfieldPage.audioSuspended = false;
+      audio.context.resume().catch(function() {});
+    }
     var first = sound >> 1;
     var block = HEAP16.slice(first, first + frames * audio.channels);
     audio.node.port.postMessage({kind: 'block', epoch: audio.epoch, frames: block}, [block.buffer]);
   },
 
-  // What the node still holds is dropped: silence from its next quantum.
+  // What the node still holds is dropped, and the context is suspended,
+  // which drops what the browser's output and the sound server hold too (at
+  // a large server latency that is a few hundred ms of sound).
   web_audio_reset__deps: ['$SnowfieldPage'],
   web_audio_reset: function() {
     var audio = SnowfieldPage.audio;
     if (!audio) return;
     audio.epoch += 1;
     audio.points = [[0, 0, 0]];
-    audio.played = 0;
     audio.node.port.postMessage({kind: 'reset', epoch: audio.epoch});
+    if (audio.context.state === 'running') {
+      SnowfieldPage.audioSuspended = true;
+      audio.context.suspend().catch(function() {});
+    }
   },
 
   // Frames of the sound since the open or the last reset that the speaker

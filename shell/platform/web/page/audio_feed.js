@@ -9,9 +9,10 @@
 // A pause of the audio thread longer than this (ms) ends a burst: the
 // device asks for sound in writes, and the thread renders each write's
 // quanta one after another.
-const BURST_GAP_MS = 2;
-// Bursts whose sizes are kept; the median is reported.
-const BURSTS_KEPT = 31;
+const BURST_GAP_MS = 4;
+// Bursts whose sizes are kept; the most common size is reported (a busy
+// audio thread splits a burst or runs two together now and then).
+const BURSTS_KEPT = 64;
 
 // A report goes to the page at least this often (render quanta of 128
 // frames: about 12 ms at 44100 Hz), and at once where the sound starts or
@@ -27,6 +28,9 @@ class SnowfieldFeed extends AudioWorkletProcessor {
     this.epoch = 0;  // a reset starts a new epoch; older posts are dropped
     this.played = 0;  // sound frames played in this epoch
     this.sounding = false;
+    // Silence played since the first sound of this epoch: the page fed too
+    // little (its main thread stalled for longer than the lead).
+    this.starved = 0;
     // Points where the sound started or stopped: [context frame, sound frame, 1 or 0].
     this.points = [];
     this.quanta = 0;
@@ -45,6 +49,7 @@ class SnowfieldFeed extends AudioWorkletProcessor {
       this.blocks = [];
       this.offset = 0;
       this.played = 0;
+      this.starved = 0;
       if (this.sounding) this.points.push([currentFrame, 0, 0]);
       this.sounding = false;
     } else if (message.kind === 'stop') {
@@ -58,7 +63,7 @@ class SnowfieldFeed extends AudioWorkletProcessor {
     this.points.push([frame, this.played, sounding ? 1 : 0]);
   }
 
-  // The device's write, in frames: the median of the recent bursts.
+  // The device's write, in frames: the commonest of the recent bursts.
   writeFrames(frames) {
     const now = Date.now();
     if (now - this.lastQuantumMs > BURST_GAP_MS && this.burstFrames > 0) {
@@ -68,9 +73,18 @@ class SnowfieldFeed extends AudioWorkletProcessor {
     }
     this.lastQuantumMs = now;
     this.burstFrames += frames;
-    if (this.bursts.length === 0) return 0;
-    const sorted = this.bursts.slice().sort((a, b) => a - b);
-    return sorted[sorted.length >> 1];
+    const counts = new Map();
+    let commonest = 0;
+    let most = 0;
+    for (const size of this.bursts) {
+      const count = (counts.get(size) || 0) + 1;
+      counts.set(size, count);
+      if (count > most || (count === most && size < commonest)) {
+        most = count;
+        commonest = size;
+      }
+    }
+    return commonest;
   }
 
   process(inputs, outputs) {
@@ -99,6 +113,7 @@ class SnowfieldFeed extends AudioWorkletProcessor {
       }
     }
     if (done < frames) {
+      if (this.played > 0) this.starved += frames - done;
       this.mark(currentFrame + done, false);
       left.fill(0, done);
       if (right) right.fill(0, done);
@@ -106,7 +121,8 @@ class SnowfieldFeed extends AudioWorkletProcessor {
     this.quanta += 1;
     if (this.points.length > 0 || this.quanta >= REPORT_QUANTA) {
       this.port.postMessage({epoch: this.epoch, points: this.points, frame: currentFrame + frames,
-                             played: this.played, sounding: this.sounding, write});
+                             played: this.played, sounding: this.sounding, write,
+                             starved: this.starved});
       this.points = [];
       this.quanta = 0;
     }
