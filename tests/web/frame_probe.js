@@ -130,6 +130,15 @@ function firstShowing(entries, timeOf, look, fromMs, toMs) {
   return null;
 }
 
+// The first drawn frame that shows `look` around `heardMs` (from a quarter
+// second before to a second after) and the first screen frame that shows
+// it from that frame's start on; null where none does.
+function showingLook(drawn, screen, look, heardMs) {
+  const drawnLook = firstShowing(drawn, (f) => f.ended, look, heardMs - 250, heardMs + 1000);
+  const screenLook = drawnLook && firstShowing(screen, (f) => f.ms, look, drawnLook.began, heardMs + 1000);
+  return {drawnLook, screenLook};
+}
+
 function median(values) {
   if (values.length === 0) return NaN;
   const sorted = values.slice().sort((a, b) => a - b);
@@ -152,4 +161,4 @@ function frameRates(drawn, screen, fromMs, toMs) {
   return {program: programFrames / seconds, screen: screenFrames / seconds};
 }
 
-module.exports = {probeFrames, LOOKS, drawnFrames, startScreencast, firstShowing, median, frameRates};
+module.exports = {probeFrames, LOOKS, drawnFrames, startScreencast, showingLook, median, frameRates};

@@ -9,6 +9,8 @@ const {execFileSync, spawn} = require('child_process');
 const fs = require('fs');
 
 const RATE = 44100;
+// Each order of the song is 128 rows of 4 ticks of 903 frames (122 BPM).
+const ORDER_FRAMES = 128 * 4 * 903;
 
 function sinkName() { return process.env.PULSE_SINK || 'snowfield_sink'; }
 
@@ -47,6 +49,34 @@ async function stopRecording(recording) {
   await recording.stamperEnded;
 }
 
+// The render's first frame that is not silence (16-bit stereo WAVE).
+function firstSoundFrame(wav) {
+  const bytes = fs.readFileSync(wav);
+  let at = 12;
+  while (at + 8 <= bytes.length && bytes.toString('latin1', at, at + 4) !== 'data') {
+    at += 8 + bytes.readUInt32LE(at + 4);
+  }
+  for (let i = at + 8; i + 4 <= bytes.length; i += 4) {
+    if (bytes.readInt32LE(i) !== 0) return (i - at - 8) / 4;
+  }
+  return -1;
+}
+
+// The render frames to look up for orderHeardMs.
+function orderFrames(orders, firstSound) {
+  return orders.map((order) => (order === 0 ? firstSound : order * ORDER_FRAMES));
+}
+
+// When the sink played the first frame of an order, in Unix ms, or null.
+// Order 0's first frames are silence in the render: it began as far before
+// its first sound.
+function orderHeardMs(sound, order, firstSound) {
+  const frame = order === 0 ? firstSound : order * ORDER_FRAMES;
+  const heard = sound.heardAtMs(frame);
+  if (heard === null) return null;
+  return heard - (order === 0 ? firstSound / RATE * 1000 : 0);
+}
+
 // `pcm_blocks compare` of the recording with the render: the summary as
 // numbers, and for each of `heardAt` (render frames) the wall time in ms
 // (Unix epoch) at which the sink played it, or null. The report is kept
@@ -67,8 +97,6 @@ function compareWithRender(pcmBlocks, recording, render, heardAt = []) {
     const m = /^heard reference frame (\d+) at recorded frame \d+ at unix time (\d+)\.(\d+)/.exec(l);
     if (m) heard.set(Number(m[1]), Number(m[2]) * 1000 + Number(m[3]) / 1000);
   }
-  const reference = /^reference: \d+ frames, sound from frame (-?\d+)/m.exec(report);
-  summary.referenceFirstSound = reference ? Number(reference[1]) : 0;
   const span = /sound heard from unix time (\d+)\.(\d+) to (\d+)\.(\d+)/.exec(report);
   summary.firstHeardMs = span ? Number(span[1]) * 1000 + Number(span[2]) / 1000 : null;
   summary.lastHeardMs = span ? Number(span[3]) * 1000 + Number(span[4]) / 1000 : null;
@@ -79,4 +107,39 @@ function compareWithRender(pcmBlocks, recording, render, heardAt = []) {
   return summary;
 }
 
-module.exports = {RATE, startRecording, stopRecording, compareWithRender};
+// Samples the position the program reads (in frames, WebAudioPosition),
+// with the page's time as Unix ms, every 100 ms until stopped.
+function samplePositions(page) {
+  const sampler = {samples: [], running: true};
+  sampler.done = (async () => {
+    while (sampler.running) {
+      try {
+        const sample = await page.evaluate(() => [performance.timeOrigin + performance.now(),
+                                                  Module._WebAudioPosition()]);
+        if (sample[1] > 0) sampler.samples.push(sample);
+      } catch (error) {
+        break;  // the page went
+      }
+      await sleep(100);
+    }
+  })();
+  sampler.stop = async () => {
+    sampler.running = false;
+    await sampler.done;
+  };
+  return sampler;
+}
+
+// The position readings against the moment the sink played each frame
+// read, in ms: positive when the position trails the sink.
+function positionOffsets(sound, samples) {
+  const offsets = [];
+  for (const [ms, frame] of samples) {
+    const heard = sound.heardAtMs(frame);
+    if (heard !== null) offsets.push(ms - heard);
+  }
+  return offsets;
+}
+
+module.exports = {RATE, ORDER_FRAMES, startRecording, stopRecording, compareWithRender, firstSoundFrame,
+                  orderFrames, orderHeardMs, samplePositions, positionOffsets};

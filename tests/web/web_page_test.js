@@ -30,9 +30,7 @@ const probe = require('./frame_probe.js');
 const [webDir, renderWav, bootFramePng, fullBootFramePng, pcmBlocks, workDir] = process.argv.slice(2);
 const CHROMIUM = '/usr/bin/chromium';
 const MUSIC_START_S = 3;
-// Each order of the song is 128 rows of 4 ticks of 903 frames (122 BPM).
-const ORDER_FRAMES = 128 * 4 * 903;
-const ORDER_TWO_HEARD_S = MUSIC_START_S + 2 * ORDER_FRAMES / sink.RATE;
+const ORDER_TWO_HEARD_S = MUSIC_START_S + 2 * sink.ORDER_FRAMES / sink.RATE;
 // The triggers timed, with the look each brings.
 const TRIGGERS = [[0, 'flash'], [1, 'flash'], [2, 'red']];
 // A look may show at most this much before its sound, and this much plus
@@ -235,29 +233,6 @@ async function pressAt(page, key, ms = 250) {
   return at;
 }
 
-// Samples the position the program reads (in frames), with the page's time,
-// every 100 ms until stopped.
-function samplePositions(page) {
-  const sampler = {samples: [], running: true};
-  sampler.done = (async () => {
-    while (sampler.running) {
-      try {
-        const sample = await page.evaluate(() => [performance.timeOrigin + performance.now(),
-                                                  Module._WebAudioPosition()]);
-        if (sample[1] > 0) sampler.samples.push(sample);
-      } catch (error) {
-        break;  // the page went
-      }
-      await sleep(100);
-    }
-  })();
-  sampler.stop = async () => {
-    sampler.running = false;
-    await sampler.done;
-  };
-  return sampler;
-}
-
 // The sink's recording against the render: every block from the first
 // sound to the last in order, none repeated or lost, no silence put in, and
 // the sound's end within STOP_LIMIT_MS of Escape.
@@ -278,11 +253,7 @@ function checkSound(name, sound, escapeMs) {
 // within the goal, and it must be smooth: 95 % of the readings within
 // 10 ms of the median.
 function checkPosition(name, sound, samples) {
-  const offsets = [];
-  for (const [ms, frame] of samples) {
-    const heard = sound.heardAtMs(frame);
-    if (heard !== null) offsets.push(ms - heard);
-  }
+  const offsets = sink.positionOffsets(sound, samples);
   const middle = probe.median(offsets);
   const spread = offsets.map((v) => Math.abs(v - middle)).sort((a, b) => a - b);
   const p95 = spread[Math.floor(spread.length * 0.95)];
@@ -296,6 +267,7 @@ function checkPosition(name, sound, samples) {
 // the sink played the first frame of its order; and on the screen, for the
 // display path's own delay. The frame rate must be above the floor.
 function checkLooks(name, sound, drawn, screen) {
+  const firstSound = sink.firstSoundFrame(renderWav);
   const intervals = [];
   for (let i = 1; i < drawn.length; ++i) intervals.push(drawn[i].ended - drawn[i - 1].ended);
   const frameMs = probe.median(intervals);
@@ -305,20 +277,12 @@ function checkLooks(name, sound, drawn, screen) {
     return;
   }
   for (const [order, look] of TRIGGERS) {
-    // Order 0's first frames are silent in the render: it is heard as far
-    // before its first sound.
-    const frame = order === 0 ? sound.referenceFirstSound : order * ORDER_FRAMES;
-    const heardSound = sound.heardAtMs(frame);
-    if (heardSound === null) {
+    const heard = sink.orderHeardMs(sound, order, firstSound);
+    if (heard === null) {
       check(false, `${name}: order ${order} was never heard`);
       continue;
     }
-    const heard = heardSound - (order === 0 ? frame / sink.RATE * 1000 : 0);
-    const shows = probe.LOOKS[look];
-    // The look is searched from a quarter second before its sound; on the
-    // screen, from the end of the frame that drew it.
-    const drawnLook = probe.firstShowing(drawn, (f) => f.ended, shows, heard - 250, heard + 1000);
-    const screenLook = drawnLook && probe.firstShowing(screen, (f) => f.ms, shows, drawnLook.began, heard + 1000);
+    const {drawnLook, screenLook} = probe.showingLook(drawn, screen, probe.LOOKS[look], heard);
     if (!check(drawnLook !== null, `${name}: order ${order}'s ${look} drawn within a second of its sound`)) continue;
     // The frame began within one frame after the sound (the position and
     // the pacing); what it took to draw and what the display path adds are
@@ -366,7 +330,7 @@ async function timedRun(name, page, answerStep, steps) {
     check(await waitFor(page, () => !!document.getElementById('snowfield-canvas'), 5), `${name}: the window appears`);
     const answeredMs = Date.now();
     cast.point = await canvasMiddle(page);
-    sampler = samplePositions(page);
+    sampler = sink.samplePositions(page);
     escapeMs = await steps(answeredMs, cast);
     const feed = await page.evaluate(() => [Module.audioStarvedFrames, Module.audioWriteFrames]);
     say(`${name}: the node played ${feed[0]} frames of silence after the first sound for want of sound; ` +
@@ -384,10 +348,9 @@ async function timedRun(name, page, answerStep, steps) {
   fs.writeFileSync(path.join(workDir, `${name}_frames.json`),
                    JSON.stringify({drawn, screen: cast.frames.map(({ms, y, v}) => ({ms, y, v})),
                                    positions: sampler.samples}));
-  const heardAt = sampler.samples.map(([, frame]) => frame);
-  for (const [order] of TRIGGERS) heardAt.push(order * ORDER_FRAMES);
-  const first = sink.compareWithRender(pcmBlocks, recording, renderWav, [0]).referenceFirstSound;
-  const sound = sink.compareWithRender(pcmBlocks, recording, renderWav, [...heardAt, first]);
+  const heardAt = sampler.samples.map(([, frame]) => frame)
+      .concat(sink.orderFrames(TRIGGERS.map(([order]) => order), sink.firstSoundFrame(renderWav)));
+  const sound = sink.compareWithRender(pcmBlocks, recording, renderWav, heardAt);
   checkSound(name, sound, escapeMs);
   checkPosition(name, sound, sampler.samples);
   checkLooks(name, sound, drawn, cast.frames);
