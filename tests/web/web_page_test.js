@@ -600,19 +600,19 @@ async function main() {
   const {server, url} = await startServer(webDir);
   say(`page served at ${url}; sound to the sink ${process.env.PULSE_SINK}`);
   try {
-    const browser = await launch(1280, 800);
-    try {
-      await windowedRun(browser, url, bootFrame);
-      for (const [name, takeAudioAway] of SILENT_CASES) await silentRun(browser, url, name, takeAudioAway);
-    } finally {
-      await browser.close();
-    }
     // The browser's audio service reads the latency when it starts.
     const slow = await launch(1280, 800, {PULSE_LATENCY_MSEC: '200'});
     try {
       await fullScreenRun(slow, url, fullBootFrame);
     } finally {
       await slow.close();
+    }
+    const browser = await launch(1280, 800);
+    try {
+      await windowedRun(browser, url, bootFrame);
+      for (const [name, takeAudioAway] of SILENT_CASES) await silentRun(browser, url, name, takeAudioAway);
+    } finally {
+      await browser.close();
     }
   } finally {
     server.close();
