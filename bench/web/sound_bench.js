@@ -66,13 +66,19 @@ async function run(url, width, height, answerLabel) {
       const c = document.getElementById('snowfield-canvas');
       return `${c.width}x${c.height}`;
     });
-    // Escape twice: full screen first, then the program.
+    // Escape twice from full screen: the first leaves it, and once the
+    // program is back in its canvas the second ends it.
     let escape = 0;
     for (let i = 0; i < (answerLabel === 'Yes' ? 2 : 1); ++i) {
-      await sleep(300);
+      if (i > 0) {
+        await page.waitForFunction(() => !document.fullscreenElement &&
+                                   document.getElementById('snowfield-canvas').width === 800,
+                                   {timeout: 30000, polling: 50});
+        await sleep(500);
+      }
       await page.keyboard.down('Escape');
       escape = Date.now();
-      await sleep(200);
+      await sleep(250);
       await page.keyboard.up('Escape');
     }
     await sleep(800);

@@ -39,7 +39,7 @@ tools=$web_build/host-tools
 busy_pids=()
 stop_busy() {
   local pid
-  for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+  for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; done
   busy_pids=()
 }
 trap 'stop_busy; pulse_stop || true' EXIT

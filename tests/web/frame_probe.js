@@ -54,11 +54,12 @@ function probeFrames() {
 // The looks the triggers bring, read at the middle (as the desktop's
 // av_offset reads them), each as a test of the first frame that shows it
 // and of the frame after: the flash is bright (the loading stripes before
-// it reach a mean brightness of about 200 at times, and fall back in the
-// next frame; the flash's first frame is 223 and it fades over half a
-// second); the last order's dark red background has a high red difference.
+// it reach a mean brightness of about 200 at times, and fall back to about
+// 100 in the next frame; the flash's first frame is 223, and it fades over
+// half a second, to 173 a quarter second on); the last order's dark red
+// background has a high red difference.
 const LOOKS = {
-  flash: {first: (y, v) => y > 212, next: (y, v) => y > 180},
+  flash: {first: (y, v) => y > 212, next: (y, v) => y > 150},
   red: {first: (y, v) => v > 160, next: (y, v) => v > 160},
 };
 

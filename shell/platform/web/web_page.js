@@ -42,7 +42,11 @@ var SnowfieldPageLibrary = {
       var context;
       try {
         if (!SnowfieldPage.audioContext) {
-          SnowfieldPage.audioContext = new Context({sampleRate: SnowfieldPage.AUDIO_RATE});
+          // Nothing waits on the sound, and the position allows for the
+          // latency: the larger device writes of `playback` leave a loaded
+          // machine's audio thread twice the time (1024 frames, not 512).
+          SnowfieldPage.audioContext = new Context({sampleRate: SnowfieldPage.AUDIO_RATE,
+                                                    latencyHint: 'playback'});
           context = SnowfieldPage.audioContext;
           if (context.audioWorklet) {
             context.audioWorklet.addModule(locateFile('audio_feed.js')).then(function() {
@@ -74,10 +78,11 @@ var SnowfieldPageLibrary = {
     // The frame of the context's clock at the speaker now: the output
     // timestamp (the frame the device plays, on the page's clock) moved on to
     // this moment; where the browser gives none, the clock less its output
-    // latency. Chromium's figure trails the speaker by about one of the
-    // device's writes (measured at a PulseAudio sink: 5 ms behind with
-    // writes of 512 frames, 30 ms with 1024, 50 ms with 2048), so the
-    // write that the worklet sees in its bursts is added.
+    // latency. Chromium's figure trails what a PulseAudio sink plays by
+    // about the part of the device's write beyond its own render buffer
+    // (`baseLatency`): by 5 ms where the device writes 512 frames, by 30 to
+    // 50 ms where it writes 1024 or 2048 beyond a buffer of 512 (docs/web.md),
+    // so that part of the write the worklet sees in its bursts is added.
     speakerFrame: function(audio) {
       var context = audio.context;
       var rate = context.sampleRate;
@@ -88,7 +93,7 @@ var SnowfieldPageLibrary = {
       } else {
         frame = (context.currentTime - (context.outputLatency || 0) - (context.baseLatency || 0)) * rate;
       }
-      return frame + audio.writeFrames;
+      return frame + Math.max(0, audio.writeFrames - (context.baseLatency || 0) * rate);
     },
 
     // The frames of the sound that the speaker has played: along the points
