@@ -250,17 +250,21 @@ function checkSound(name, sound, escapeMs) {
 
 // The position the program read against the moment the sink played that
 // frame: positive when the position trails the sink. Its median must be
-// within the goal, and it must be smooth: 95 % of the readings within
-// 10 ms of the median.
+// within the goal behind the sink and no more than half of it ahead (a
+// picture must not come before its sound, and the recorder's stamps come a
+// few ms after the sink played, so a position that is right looks slightly
+// behind), and it must be smooth: 95 % of the readings within 10 ms of the
+// median.
 function checkPosition(name, sound, samples) {
   const offsets = sink.positionOffsets(sound, samples);
   const middle = probe.median(offsets);
   const spread = offsets.map((v) => Math.abs(v - middle)).sort((a, b) => a - b);
   const p95 = spread[Math.floor(spread.length * 0.95)];
   const worst = offsets.reduce((w, v) => (Math.abs(v) > Math.abs(w) ? v : w), 0);
-  check(offsets.length >= 50 && Math.abs(middle) <= GOAL_MS && p95 <= 10,
-        `${name}: the position against the sink in ${offsets.length} readings: median ${middle.toFixed(1)} ms ` +
-        `(within ${GOAL_MS}), 95 % within ${p95.toFixed(1)} ms of it (at most 10), worst ${worst.toFixed(1)} ms`);
+  check(offsets.length >= 50 && middle >= -GOAL_MS / 2 && middle <= GOAL_MS && p95 <= 10,
+        `${name}: the position behind the sink in ${offsets.length} readings: median ${middle.toFixed(1)} ms ` +
+        `(-${GOAL_MS / 2} to +${GOAL_MS}), 95 % within ${p95.toFixed(1)} ms of it (at most 10), ` +
+        `worst ${worst.toFixed(1)} ms`);
 }
 
 // Each trigger's look in the frames the program drew, against the moment
