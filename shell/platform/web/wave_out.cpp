@@ -1,6 +1,6 @@
 // Wave-out over the page's AudioWorklet node (page/audio_feed.js): written
 // headers queue up (common/wave_queue.h), and each report of the node hands
-// it the queued sound up to half a second past the frame at the speaker, so
+// it the queued sound up to a second past the frame at the speaker, so
 // a main thread that is late by less than that costs nothing, and one that
 // is later leaves the node playing silence, never a block again. The
 // position is the frame at the speaker by the audio context's clock and
@@ -18,8 +18,11 @@
 namespace {
 
 // How far ahead of the speaker the node is fed: longer than the page's
-// longest frame, so that only a stalled page runs it dry.
-constexpr uint32_t FEED_LEAD_MS = 500;
+// longest pause (leaving full screen, which makes the window and its GL
+// context again, held the main thread for 600 ms on a loaded machine), so
+// that only a stalled page runs it dry. The program's ring (2 s) allows
+// half of it past the position it last read.
+constexpr uint32_t FEED_LEAD_MS = 1000;
 // Sound is copied to the node in pieces of at most this many frames.
 constexpr int FEED_PIECE_FRAMES = 2048;
 
