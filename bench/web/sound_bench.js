@@ -46,7 +46,7 @@ async function run(url, width, height, answerLabel) {
     await page.goto(url);
     await page.waitForSelector('.snowfield-dialog button', {timeout: 30000});
     const recording = await sink.startRecording(pcmBlocks, path.join(workDir, `${name}.raw`));
-    const cast = await probe.startScreencast(page, 320);
+    const cast = await probe.startScreencast(page, 160);
     const buttons = await page.$$('.snowfield-dialog button');
     for (const button of buttons) {
       if ((await button.evaluate((b) => b.textContent)) === answerLabel) await button.click();

@@ -326,7 +326,7 @@ async function canvasMiddle(page) {
 // position and the looks are checked.
 async function timedRun(name, page, answerStep, steps) {
   const recording = await sink.startRecording(pcmBlocks, path.join(workDir, `${name}.raw`));
-  const cast = await probe.startScreencast(page, 320);
+  const cast = await probe.startScreencast(page, 160);
   let escapeMs = null;
   let sampler = null;
   try {
