@@ -42,7 +42,7 @@ async function run(url, width, height, answerLabel) {
   const name = `${label}_${answerLabel}`;
   try {
     const page = await browser.newPage();
-    await page.evaluateOnNewDocument(probe.probeFrames);
+    await page.evaluateOnNewDocument(probe.probeFrames, [[2000, 5000], [12500, 15500]]);
     await page.goto(url);
     await page.waitForSelector('.snowfield-dialog button', {timeout: 30000});
     const recording = await sink.startRecording(pcmBlocks, path.join(workDir, `${name}.raw`));

@@ -11,10 +11,15 @@
 const crypto = require('crypto');
 const {decodePng, pixelAt} = require('./png.js');
 
-// Installed with evaluateOnNewDocument. window.drawnFrames gets one entry a
-// frame: [began, ended, y, v, width, height].
-function probeFrames() {
+// Installed with evaluateOnNewDocument, with the stretches (ms from the
+// program's first frame) in which to read the looks: reading them back
+// makes the page wait for the frame to be drawn, which costs a slow machine
+// a few frames a second, so it is done only around the triggers.
+// window.drawnFrames gets one entry a frame: [began, ended, y, v, width,
+// height], with y and v null outside the stretches.
+function probeFrames(stretches) {
   window.drawnFrames = [];
+  let first = 0;
   let gl = null;
   const getContext = HTMLCanvasElement.prototype.getContext;
   HTMLCanvasElement.prototype.getContext = function(kind, attributes) {
@@ -25,23 +30,30 @@ function probeFrames() {
   const pixels = new Uint8Array(32 * 32 * 4);
   const request = window.requestAnimationFrame.bind(window);
   let began = 0;
+  // The mean Y and V of the 32 x 32 pixels at the middle of what was drawn.
+  function look() {
+    const w = gl.drawingBufferWidth;
+    const h = gl.drawingBufferHeight;
+    gl.readPixels((w >> 1) - 16, (h >> 1) - 16, 32, 32, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+    let r = 0, g = 0, b = 0;
+    for (let i = 0; i < pixels.length; i += 4) {
+      r += pixels[i];
+      g += pixels[i + 1];
+      b += pixels[i + 2];
+    }
+    r /= 1024;
+    g /= 1024;
+    b /= 1024;
+    return [0.299 * r + 0.587 * g + 0.114 * b, 128 + 0.5 * r - 0.4187 * g - 0.0813 * b];
+  }
   window.requestAnimationFrame = (callback) => {
     const ended = performance.now();
     if (gl && began > 0 && !gl.isContextLost()) {
-      const w = gl.drawingBufferWidth;
-      const h = gl.drawingBufferHeight;
-      gl.readPixels((w >> 1) - 16, (h >> 1) - 16, 32, 32, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
-      let r = 0, g = 0, b = 0;
-      for (let i = 0; i < pixels.length; i += 4) {
-        r += pixels[i];
-        g += pixels[i + 1];
-        b += pixels[i + 2];
-      }
-      r /= 1024;
-      g /= 1024;
-      b /= 1024;
-      window.drawnFrames.push([performance.timeOrigin + began, performance.timeOrigin + ended,
-                               0.299 * r + 0.587 * g + 0.114 * b, 128 + 0.5 * r - 0.4187 * g - 0.0813 * b, w, h]);
+      if (first === 0) first = ended;
+      const since = ended - first;
+      const [y, v] = stretches.some(([from, to]) => since >= from && since < to) ? look() : [null, null];
+      window.drawnFrames.push([performance.timeOrigin + began, performance.timeOrigin + ended, y, v,
+                               gl.drawingBufferWidth, gl.drawingBufferHeight]);
     }
     began = 0;
     return request((time) => {
@@ -122,9 +134,9 @@ function firstShowing(entries, timeOf, look, fromMs, toMs) {
     const t = timeOf(entries[i]);
     if (t < fromMs) continue;
     if (t > toMs) break;
-    if (!look.first(entries[i].y, entries[i].v)) {
+    if (entries[i].y === null || !look.first(entries[i].y, entries[i].v)) {
       clearBefore = true;
-    } else if (clearBefore && look.next(entries[i + 1].y, entries[i + 1].v)) {
+    } else if (clearBefore && entries[i + 1].y !== null && look.next(entries[i + 1].y, entries[i + 1].v)) {
       return entries[i];
     }
   }

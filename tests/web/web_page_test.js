@@ -40,6 +40,9 @@ const GOAL_MS = 20;
 const FRAME_RATE_FLOOR = 15;
 // The program's sound must end this soon after Escape goes down.
 const STOP_LIMIT_MS = 100;
+// The program's frames are read back around the triggers only (ms from its
+// first frame: order 0 at 3 s, 1 at 13.5 s, 2 at 24 s).
+const LOOK_STRETCHES = [[2000, 5000], [12500, 15500], [23000, 26000]];
 // A busy page: the main thread held for this long must cost no sound.
 const BUSY_MS = 300;
 const BOOT = [60, 48, 72];
@@ -79,7 +82,13 @@ async function openPage(browser, url, before = []) {
   page.on('console', (message) => {
     if (message.type() === 'error') page.errors.push(message.text());
   });
-  for (const script of before) await page.evaluateOnNewDocument(script);
+  for (const script of before) {
+    if (Array.isArray(script)) {
+      await page.evaluateOnNewDocument(...script);
+    } else {
+      await page.evaluateOnNewDocument(script);
+    }
+  }
   await page.goto(url);
   return page;
 }
@@ -363,7 +372,7 @@ async function timedRun(name, page, answerStep, steps) {
 
 async function windowedRun(browser, url, bootFrame) {
   say('--- No: the whole show in the 800 x 500 canvas, at the default latency');
-  const page = await openPage(browser, url, [probe.probeFrames]);
+  const page = await openPage(browser, url, [[probe.probeFrames, LOOK_STRETCHES]]);
   await page.waitForSelector('.snowfield-dialog', {timeout: 15000});
   const dialog = await page.evaluate(() => ({
     caption: document.querySelector('.snowfield-dialog-caption').textContent,
@@ -491,7 +500,7 @@ async function windowedRun(browser, url, bootFrame) {
 
 async function fullScreenRun(browser, url, fullBootFrame) {
   say('--- Yes: full screen from the answer, the server\'s latency at 200 ms; Escape back to the canvas');
-  const page = await openPage(browser, url, [probe.probeFrames]);
+  const page = await openPage(browser, url, [[probe.probeFrames, LOOK_STRETCHES]]);
   const screenSize = await page.evaluate(() => [screen.width, screen.height]);
   await page.waitForSelector('.snowfield-dialog button', {timeout: 15000});
   let rateFrom = 0;
