@@ -22,9 +22,13 @@ Envelope VolumeEnvelope(Instrument* instrument) {
 
 bool FreeModule(Module* module) {
   if (module == nullptr) return false;
-  while (mixing_busy.load(std::memory_order_acquire) != 0) {
+  // Playback stops for the song it plays only: a song loaded or refused while
+  // another plays (a user's file offered to the running intro) leaves it playing.
+  if (playing_module == nullptr || playing_module == module) {
+    while (mixing_busy.load(std::memory_order_acquire) != 0) {
+    }
+    StopPlayback(module);
   }
-  StopPlayback(module);
   if (module->instruments != nullptr) {
     for (int i = 0; i < module->instrument_count; ++i) {
       Instrument* instrument = &module->instruments[i];

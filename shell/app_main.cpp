@@ -2,7 +2,8 @@
 // message loop that draws a frame on every idle pass and carries out the key
 // actions, and the shutdown; also the window procedure that fills the key
 // table. Main thread only; depends on platform.h, the display window, the
-// loader and its stream callbacks, the frame function and the song records.
+// loader and its stream callbacks, the user's files, the frame function and
+// the song records.
 #include "shell/app_main.h"
 
 #include "replayer/module.h"
@@ -12,6 +13,7 @@
 #include "shell/display_window.h"
 #include "shell/memory_stream.h"
 #include "shell/resource_ids.h"
+#include "shell/user_files.h"
 #include "visuals/render_frame.h"
 
 // The program's one string, kept in the code: no resource lookup is needed
@@ -49,7 +51,7 @@ bool RunKeyActions() {
     KeyActed(VK_SPACE);
     DestroyDisplayWindow();
     is_fullscreen = is_fullscreen != 0 ? 0 : 1;
-    if (CreateDisplayWindow(WINDOW_TITLE) == 0) return false;
+    if (CreateDisplayWindow(CurrentTitle()) == 0) return false;
     ForgetHeldKeys();
   }
   if (KeyWanted(VK_F1)) {
@@ -77,18 +79,34 @@ bool RunKeyActions() {
   return true;
 }
 
+// A song accepted while the intro runs: the playing one is freed, which stops
+// its output, and the next frame starts the new one with the first order's look.
+void SwapInUserSong() {
+  if (!TakeUserSongChange()) return;
+  Module* song = TakeUserSong();
+  FreeModule(music_module);
+  music_module = song;
+  music_restart_requested = 1;
+}
+
 }  // namespace
 
 int AppMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   quit_requested = 0;
-  int answer = MessageBoxA(nullptr, "fullscreen mode?", WINDOW_TITLE, MB_ICONQUESTION | MB_YESNO);
+  int answer = MessageBoxA(nullptr, "fullscreen mode?", CurrentTitle(), MB_ICONQUESTION | MB_YESNO);
   is_fullscreen = answer == IDYES ? 1 : 0;
-  if (CreateDisplayWindow(WINDOW_TITLE) == 0) return 0;
+  if (CreateDisplayWindow(CurrentTitle()) == 0) return 0;
 
-  RegisterStreamCallbacks(StreamOpen, StreamClose, StreamRead, StreamSeek, StreamTell);
+  RegisterSongStreams();
+  // A user's song accepted before the start plays from the start.
+  TakeUserSongChange();
+  music_module = TakeUserSong();
   // Typed null: kernel32 has a LoadModule(LPCSTR, LPVOID) of its own.
-  music_module =
-      LoadModule(MAKEINTRESOURCEA(RES_MUSIC_MODULE), static_cast<SampleDataCallback>(nullptr));
+  if (music_module == nullptr) {
+    music_module =
+        LoadModule(MAKEINTRESOURCEA(RES_MUSIC_MODULE), static_cast<SampleDataCallback>(nullptr));
+  }
+  SetIntroRunning(true);
 
   MSG msg = {};
   while (quit_requested == 0) {
@@ -109,9 +127,14 @@ int AppMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     }
     // A failed re-creation has shown its message and cleaned up; the song is
     // left to the end of the process.
-    if (!RunKeyActions()) return 0;
+    if (!RunKeyActions()) {
+      SetIntroRunning(false);
+      return 0;
+    }
+    SwapInUserSong();
   }
 
+  SetIntroRunning(false);
   FreeModule(music_module);
   music_module = nullptr;
   DestroyDisplayWindow();

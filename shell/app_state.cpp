@@ -10,6 +10,10 @@ uint8_t polygon_fill = 1;
 uint8_t debug_overlay_on = 0;
 uint8_t final_overlay_on = 1;
 Module* music_module = nullptr;
+const char* user_boot_text = nullptr;
+const char* user_end_text = nullptr;
+char song_note[SONG_NOTE_CAPACITY] = "";
+uint8_t music_restart_requested = 0;
 
 int display_width = 0;
 int display_height = 0;

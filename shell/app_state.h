@@ -21,6 +21,18 @@ extern uint8_t debug_overlay_on;
 extern uint8_t final_overlay_on;
 extern Module* music_module;  // null when loading failed
 
+// A user's texts (shell/user_files), drawn in place of the built-in ones when
+// set; null for the built-in ones.
+extern const char* user_boot_text;
+extern const char* user_end_text;
+// The debug overlay's line about a loaded song's commands with no action
+// here; empty for none.
+constexpr int SONG_NOTE_CAPACITY = 72;
+extern char song_note[SONG_NOTE_CAPACITY];
+// Set by the main loop when it swapped in another song; the next frame starts
+// the music and its looks again from the first order, and clears it.
+extern uint8_t music_restart_requested;
+
 // Render size in pixels, set at each display window creation.
 extern int display_width;
 extern int display_height;

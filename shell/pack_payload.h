@@ -68,3 +68,10 @@ uint32_t PackCrc32(const uint8_t* bytes, size_t size);
 // (which has at least that many bytes). The pack tool and the tests write with it.
 size_t PackPayloadSize(const PackEntry* entries, int count);
 void WritePackPayload(const PackEntry* entries, int count, uint8_t* out);
+
+// The longest title a pack takes (the window's and the question's caption):
+// printable ASCII, 1 to 63 characters.
+constexpr int TITLE_MAX_LENGTH = 63;
+// Null when `text` (size bytes, no zero needed) is a title the intro takes,
+// otherwise why not.
+const char* TitleProblem(const uint8_t* text, size_t size);

@@ -6,10 +6,12 @@ if(WIN32)
 endif()
 
 add_library(snowfield_program STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/app_main.cpp ${CMAKE_CURRENT_LIST_DIR}/display_window.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/app_main.cpp ${CMAKE_CURRENT_LIST_DIR}/display_window.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/user_files.cpp ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp)
 snowfield_target(snowfield_program)
 target_link_libraries(snowfield_program PUBLIC
-  snowfield_platform_headers snowfield_shell_core snowfield_replayer snowfield_audio)
+  snowfield_platform_headers snowfield_shell_core snowfield_replayer snowfield_audio
+  snowfield_text_check)
 
 # The browser build links the same library into its page (shell/platform/web).
 if(EMSCRIPTEN)

@@ -22,20 +22,30 @@ bool OfferUserFile(int kind, const uint8_t* bytes, size_t size, const char* file
 // cannot be read is refused the same way, with the system's reason.
 bool OfferUserFilePath(int kind, const char* path);
 
-// The song the intro plays: the accepted user song's bytes, or null with size 0 when the
-// built-in one plays. Main thread.
-const uint8_t* UserSongBytes(size_t* size);
+struct Module;
 
-// True once between an accepted song offered while the intro runs and the idle pass that
-// swaps it in; that pass calls it and, when it is true, reloads the song.
+// Registers the loader's stream callbacks: the embedded resources, and the
+// user's song under USER_SONG_STREAM. The offers register them too.
+void RegisterSongStreams();
+
+// The accepted user song, loaded and checked, handed over once: the caller
+// owns it (FreeModule). Null when there is none waiting. Main thread.
+Module* TakeUserSong();
+
+// True once for each song accepted while the intro runs (after
+// SetIntroRunning); that idle pass swaps in TakeUserSong's song.
 bool TakeUserSongChange();
+// Called once the intro has loaded its song and runs its loop.
+void SetIntroRunning(bool running);
 
-// The window title a pack set (--title), or null for the built-in one. Main thread.
-const char* UserTitle();
+// The window title a pack set (--title), or the built-in one. Main thread.
+const char* CurrentTitle();
 
-// One line about the user song's effects that have no action here, for the F1 overlay;
-// empty when the built-in song plays or the song uses none. Main thread.
-const char* UserSongEffectSummary();
+// Reads the program's own file and offers the pack appended to it, if any: a
+// damaged or truncated one is refused with a message. `program_path` names the
+// running program's file (/proc/self/exe, or GetModuleFileNameA's path).
+void OfferProgramPayload(const char* program_path);
 
-// Forgets every accepted file and frees the copies (tests and shutdown).
+// Forgets every accepted file (texts and title back to the built-in ones, a
+// waiting song freed); tests and shutdown.
 void ForgetUserFiles();

@@ -49,12 +49,14 @@ int FormatDebugOverlay(char* buffer, size_t size) {
   // The two seconds values are formed in single precision, as shown.
   const float music_seconds = static_cast<float>(t.music_time_ms) * 0.001f;
   const float order_seconds = t.order_duration_ms * 0.001f;
-  return snprintf(buffer, size, DEBUG_FORMAT, display_width, display_height,
-                  layout.layout_unit, static_cast<double>(t.fps),
-                  static_cast<double>(t.fps_average), static_cast<double>(fps_min),
-                  static_cast<double>(fps_max), t.current_order, t.current_row,
-                  static_cast<double>(music_seconds), static_cast<double>(order_seconds),
-                  loop_count);
+  const int length = snprintf(buffer, size, DEBUG_FORMAT, display_width, display_height,
+                              layout.layout_unit, static_cast<double>(t.fps),
+                              static_cast<double>(t.fps_average), static_cast<double>(fps_min),
+                              static_cast<double>(fps_max), t.current_order, t.current_row,
+                              static_cast<double>(music_seconds), static_cast<double>(order_seconds),
+                              loop_count);
+  if (song_note[0] == '\0' || length < 0 || static_cast<size_t>(length) >= size) return length;
+  return length + snprintf(buffer + length, size - static_cast<size_t>(length), "\n %s", song_note);
 }
 
 // The first glyph of line k is centred at (6U, 7U + 8U k); glyphs are 4U apart.

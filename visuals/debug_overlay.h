@@ -11,7 +11,8 @@ extern int loop_count;
 // The texture coordinates of the glyph being drawn.
 extern float overlay_texcoords[8];
 
-// The overlay's 13 lines, joined by line feeds, framed by code-127 blocks.
+// The overlay's 13 lines, joined by line feeds, framed by code-127 blocks,
+// and a line with song_note (shell/app_state.h) after them when it is set.
 // Returns the length snprintf reports (the text is cut at size - 1 bytes).
 int FormatDebugOverlay(char* buffer, size_t size);
 // Needs the GL context, the orthographic projection and the font texture bound.

@@ -16,7 +16,9 @@
 #include "visuals/layout.h"
 #include "visuals/noise_passes.h"
 #include "visuals/render_setup.h"
+#include "replayer/module.h"
 #include "visuals/text.h"
+#include "visuals/timeline_looks.h"
 #include "visuals/timeline_state.h"
 
 int frame_count = 0;
@@ -34,10 +36,10 @@ void SetBackground(float red, float green, float blue) {
   glFogfv(GL_FOG_COLOR, t.fog_colour);
 }
 
-// What each order brings when its row 0 is heard.
-void ApplyOrderTrigger(int order) {
+// What each look brings when its order's row 0 is heard.
+void ApplyLook(OrderLook look) {
   TimelineState& t = timeline;
-  if (order == 0) {
+  if (look == LOOK_START) {
     t.dark_bands_on = 1;
     t.badge_on = 1;
     t.boot_screen_on = 0;
@@ -50,12 +52,12 @@ void ApplyOrderTrigger(int order) {
     t.fade_on = 0;
     t.fade_level = 1.0f;
     SetBackground(0.0625f, 0.0625f, 0.125f);
-  } else if (order == 1) {
+  } else if (look == LOOK_FLASH) {
     StartZoom();
     StartFlash();
     t.fade_on = 0;
     t.fade_level = 1.0f;
-  } else if (order == 2) {
+  } else if (look == LOOK_END) {
     t.noise_gain = 0.025f;
     t.noise_jitter_on = 0;
     t.end_text_on = 1;
@@ -80,6 +82,14 @@ void UpdateStatistics() {
 // jumps past 3 s switches the stripes on and off before they are drawn.
 void RunStartSequence() {
   TimelineState& t = timeline;
+  if (music_restart_requested != 0) {
+    // Another song: it starts now and its first order brings the first look.
+    music_restart_requested = 0;
+    t.music_started = 0;
+    t.current_order = -1;
+    t.current_row = -1;
+    t.previous_row = -1;
+  }
   if (t.music_started) return;
   if (t.now_seconds > STRIPES_START_SECONDS) t.loading_stripes_on = 1;
   if (t.now_seconds > MUSIC_START_SECONDS) {
@@ -94,8 +104,10 @@ void StartHeardOrder(int order) {
   TimelineState& t = timeline;
   t.order_duration_ms = (t.now_seconds - t.order_start_seconds) * 1000.0f;
   t.order_start_seconds = t.now_seconds;
+  const int previous_order = t.current_order;
   t.current_order = order;
-  ApplyOrderTrigger(order);
+  const int song_length = music_module != nullptr ? music_module->song_length : 0;
+  ApplyLook(LookForOrder(order, previous_order, song_length));
 }
 
 // A device that opened but never plays still gets its looks, from the

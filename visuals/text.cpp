@@ -1,6 +1,7 @@
 // Text layout and drawing: one textured quad per printable byte, placed by the
 // pen that each carriage return sets. Main thread, GL context current, font
-// texture bound, orthographic projection. Texts come from assets/texts.h.
+// texture bound, orthographic projection. Texts come from assets/texts.h or a
+// user's file.
 #include "visuals/text.h"
 
 #include <string.h>
@@ -10,7 +11,7 @@
 #include "shell/platform/platform.h"
 #include "visuals/layout.h"
 
-TextState text_state = {BOOT_TEXT, 0, 0, 0.0f, 0.0f, 0, -1};
+TextState text_state = {BOOT_TEXT, 0, 0, 0.0f, 0.0f, 0, -1, 0};
 
 float glyph_texcoords[8];
 
@@ -25,7 +26,9 @@ void SetPen(TextPlacement placement) {
   const int u = layout.layout_unit;
   if (placement == PLACE_END_TEXT) {
     s.pen_x = static_cast<float>((display_width - 4 * u * s.longest_line) / 2);
-    s.pen_y = static_cast<float>((display_height - 4 * u) / 2);
+    // A text of several lines is a block centred as a whole; one line (the
+    // built-in text) sits at (H - 4U) / 2.
+    s.pen_y = static_cast<float>((display_height - 4 * u) / 2 + 8 * u * s.line_index - 4 * u * (s.line_count - 1));
   } else {
     s.pen_x = static_cast<float>(2 * u);
     s.pen_y = static_cast<float>(15 * u + 8 * u * s.line_index);
@@ -39,8 +42,10 @@ void MeasureText() {
   s.text_length = static_cast<int>(strlen(s.text_pointer));
   int longest = 0;
   int count = 0;
+  s.line_count = 0;
   for (int i = 0; i < s.text_length; ++i) {
     if (static_cast<unsigned char>(s.text_pointer[i]) == CARRIAGE_RETURN) {
+      s.line_count += 1;
       if (count > longest) longest = count;
       count = 0;
     } else {
@@ -93,7 +98,7 @@ void DrawText(TextPlacement placement) {
 }
 
 void DrawEndText() {
-  text_state.text_pointer = END_TEXT;
+  text_state.text_pointer = user_end_text != nullptr ? user_end_text : END_TEXT;
   glBlendFunc(GL_ONE, GL_ONE);
   glColor3f(1.0f, 1.0f, 1.0f);
   DrawText(PLACE_END_TEXT);
@@ -101,6 +106,6 @@ void DrawEndText() {
 
 // Added in white with the blend the console's title label left.
 void DrawBootText() {
-  text_state.text_pointer = BOOT_TEXT;
+  text_state.text_pointer = user_boot_text != nullptr ? user_boot_text : BOOT_TEXT;
   DrawText(PLACE_BOOT_TEXT);
 }

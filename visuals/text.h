@@ -12,6 +12,7 @@ struct TextState {
   float pen_y;
   int column;  // 1 for the first character after a carriage return
   int line_index;  // -1 before the first carriage return
+  int line_count;  // carriage returns in the text
 };
 
 extern TextState text_state;
@@ -29,6 +30,7 @@ void MeasureText();
 void GlyphTexcoords(unsigned int c, float out[8]);
 void DrawText(TextPlacement placement);
 
-// The two texts with the state each is drawn in.
+// The two texts with the state each is drawn in: the built-in ones, or a
+// user's (user_boot_text, user_end_text) from the frame after it was accepted.
 void DrawEndText();
 void DrawBootText();

@@ -1,6 +1,7 @@
 // Build-time tool: compiles the boot and end text sources into a C++ source
 // that defines BOOT_TEXT and END_TEXT (assets/texts.h) as byte strings in the
-// font's codes. Depends on tools/art.
+// font's codes, and FONT_CODE_POINTS, the character each code stands for, by
+// which the program checks a user's texts. Depends on tools/art.
 #include <stdio.h>
 
 #include <string>
@@ -63,6 +64,18 @@ int main(int argc, char** argv) {
   out += "const char BOOT_TEXT[] = " + CLiteral(boot) + ";\n";
   out += "// " + std::to_string(end.size()) + " bytes\n";
   out += "const char END_TEXT[] = " + CLiteral(end) + ";\n";
+  out += "// The character each code draws (0: none), as the glyph sheet names it.\n";
+  out += "const unsigned int FONT_CODE_POINTS[256] = {";
+  for (int code = 0; code < 256; ++code) {
+    uint32_t point = 0;
+    if (code >= 32 && code < 127) {
+      point = static_cast<uint32_t>(code);
+    } else if (const Glyph* glyph = FindGlyph(sheet, code); glyph != nullptr) {
+      point = glyph->stands_for;
+    }
+    out += (code % 8 == 0 ? "\n   " : "") + std::string(" ") + std::to_string(point) + ",";
+  }
+  out += "\n};\n";
   if (!WriteTextFile(argv[4], out)) {
     fprintf(stderr, "%s: cannot write\n", argv[4]);
     return 1;

@@ -16,9 +16,9 @@
 #include "audio/output_settings.h"
 #include "replayer/module.h"
 #include "replayer/tick_engine.h"
-#include "tools/xm2wav/effect_report.h"
+#include "replayer/effect_report.h"
+#include "replayer/xm_diagnosis.h"
 #include "tools/xm2wav/wav_file.h"
-#include "tools/xm2wav/xm_diagnosis.h"
 #include "tools/xm_bytes/song_wrap.h"
 #include "tools/xm_bytes/xm_bytes.h"
 
@@ -106,7 +106,11 @@ int main(int argc, char** argv) {
 
   if (!ReadFileBytes(song_path, &song_bytes)) return Fail(song_path, "cannot open");
   Module* module = LoadModuleFromBytes(song_bytes);
-  if (module == nullptr) return Fail(song_path, DiagnoseXm(song_bytes));
+  if (module == nullptr) {
+    char reason[96];
+    DiagnoseXm(song_bytes.data(), song_bytes.size(), reason, sizeof reason);
+    return Fail(song_path, reason);
+  }
   PrintHeader(song_path, module);
   if (report) {
     const int32_t count = ReportUnperformedCommands(module, stdout);

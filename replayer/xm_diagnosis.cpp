@@ -1,7 +1,8 @@
 // Walks an XM file's header, pattern headers and instrument headers as the
-// loader does, to name the first limit that the file breaks. Tool code.
-#include "tools/xm2wav/xm_diagnosis.h"
+// loader does, to name the first limit that the file breaks. Any thread.
+#include "replayer/xm_diagnosis.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "replayer/module.h"
@@ -10,10 +11,11 @@
 namespace {
 
 struct Cursor {
-  const std::vector<uint8_t>& bytes;
+  const uint8_t* bytes;
+  size_t size;
   uint64_t at;
 
-  uint32_t Byte(uint64_t offset) const { return offset < bytes.size() ? bytes[offset] : 0; }
+  uint32_t Byte(uint64_t offset) const { return offset < size ? bytes[offset] : 0; }
   uint32_t U16() {
     const uint32_t value = Byte(at) | (Byte(at + 1) << 8);
     at += 2;
@@ -26,13 +28,10 @@ struct Cursor {
   }
 };
 
-std::string Count(uint32_t n, const char* what) { return std::to_string(n) + " " + what; }
-
-}  // namespace
-
-std::string DiagnoseXm(const std::vector<uint8_t>& bytes) {
-  if (bytes.size() < 17 || memcmp(bytes.data(), "Extended Module: ", 17) != 0) return "not an XM file";
-  Cursor cursor{bytes, 60};
+// The reason, as the first limit broken, or null when the walk finds none.
+const char* FirstBrokenLimit(const uint8_t* bytes, size_t size, char* out, size_t out_size) {
+  if (size < 17 || memcmp(bytes, "Extended Module: ", 17) != 0) return "not an XM file";
+  Cursor cursor{bytes, size, 60};
   const uint32_t header_size = cursor.U32();
   const uint32_t song_length = cursor.U16();
   cursor.U16();  // restart position
@@ -40,10 +39,19 @@ std::string DiagnoseXm(const std::vector<uint8_t>& bytes) {
   const uint32_t pattern_count = cursor.U16();
   const uint32_t instrument_count = cursor.U16();
   if (channel_count == 0) return "no channels";
-  if (channel_count > MAX_CHANNELS) return Count(channel_count, "channels, at most 32");
+  if (channel_count > MAX_CHANNELS) {
+    snprintf(out, out_size, "%u channels, at most 32", channel_count);
+    return out;
+  }
   if (song_length == 0) return "no orders";
-  if (song_length > MAX_SONG_LENGTH) return Count(song_length, "orders, at most 256");
-  if (pattern_count > MAX_PATTERNS) return Count(pattern_count, "patterns, at most 256");
+  if (song_length > MAX_SONG_LENGTH) {
+    snprintf(out, out_size, "%u orders, at most 256", song_length);
+    return out;
+  }
+  if (pattern_count > MAX_PATTERNS) {
+    snprintf(out, out_size, "%u patterns, at most 256", pattern_count);
+    return out;
+  }
 
   cursor.at = 60 + static_cast<uint64_t>(header_size);
   for (uint32_t p = 0; p < pattern_count; ++p) {
@@ -53,21 +61,26 @@ std::string DiagnoseXm(const std::vector<uint8_t>& bytes) {
     const uint32_t rows = cursor.U16();
     const uint32_t packed_size = cursor.U16();
     if (rows == 0 || rows > MAX_PATTERN_ROWS) {
-      if (start >= bytes.size()) return "file ends before pattern " + std::to_string(p);
-      return "pattern " + std::to_string(p) + " has " + Count(rows, "rows, 1 to 256");
+      if (start >= size) {
+        snprintf(out, out_size, "file ends before pattern %u", p);
+      } else {
+        snprintf(out, out_size, "pattern %u has %u rows, 1 to 256", p, rows);
+      }
+      return out;
     }
     if (header_length > 9) cursor.at = start + header_length;
     cursor.at += packed_size;
   }
 
   const uint32_t instruments = instrument_count > MAX_INSTRUMENTS ? MAX_INSTRUMENTS : instrument_count;
-  for (uint32_t i = 0; i < instruments && cursor.at < bytes.size(); ++i) {
+  for (uint32_t i = 0; i < instruments && cursor.at < size; ++i) {
     const uint64_t start = cursor.at;
     const uint32_t instrument_header = cursor.U32();
     cursor.at += 23;
     const uint32_t sample_count = cursor.U16();
     if (sample_count > MAX_INSTRUMENT_SAMPLES) {
-      return "instrument " + std::to_string(i + 1) + " has " + Count(sample_count, "samples, at most 16");
+      snprintf(out, out_size, "instrument %u has %u samples, at most 16", i + 1, sample_count);
+      return out;
     }
     const uint32_t declared_sample_header = cursor.U32();
     cursor.at = start + instrument_header;
@@ -75,10 +88,19 @@ std::string DiagnoseXm(const std::vector<uint8_t>& bytes) {
     const uint32_t sample_header = declared_sample_header > 40 ? declared_sample_header : 40;
     uint64_t data_bytes = 0;
     for (uint32_t j = 0; j < sample_count; ++j) {
-      data_bytes += Cursor{bytes, cursor.at}.U32();
+      data_bytes += Cursor{bytes, size, cursor.at}.U32();
       cursor.at += sample_header;
     }
     cursor.at += data_bytes;
   }
-  return "cannot load the song (out of memory?)";
+  return nullptr;
+}
+
+}  // namespace
+
+void DiagnoseXm(const uint8_t* bytes, size_t size, char* out, size_t out_size) {
+  if (out_size == 0) return;
+  const char* reason = FirstBrokenLimit(bytes, size, out, out_size);
+  if (reason == nullptr) reason = "cannot load the song (out of memory?)";
+  if (reason != out) snprintf(out, out_size, "%s", reason);
 }
