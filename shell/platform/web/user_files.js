@@ -272,19 +272,23 @@ var SnowfieldFilesLibrary = {
       box.appendChild(hint);
       box.appendChild(row);
       box.appendChild(chosen);
+      chosen.textContent = SnowfieldFiles.acceptedText();
       dialog.appendChild(box);
-      SnowfieldFiles.showAccepted();
     },
 
     showAccepted: function() {
+      var text = SnowfieldFiles.acceptedText();
+      document.querySelectorAll('.snowfield-dialog-chosen').forEach(function(line) { line.textContent = text; });
+    },
+
+    acceptedText: function() {
       var parts = [];
       [SnowfieldFiles.PACK, SnowfieldFiles.SONG, SnowfieldFiles.BOOT_TEXT, SnowfieldFiles.END_TEXT].forEach(
           function(kind) {
             var name = SnowfieldFiles.accepted[kind];
             if (name !== undefined) parts.push(SnowfieldFiles.KIND_NAMES[kind] + ': ' + name);
           });
-      var text = parts.length ? 'Taken: ' + parts.join(' \u00b7 ') : '';
-      document.querySelectorAll('.snowfield-dialog-chosen').forEach(function(line) { line.textContent = text; });
+      return parts.length ? 'Taken: ' + parts.join(' \u00b7 ') : '';
     },
   },
 };
