@@ -80,6 +80,12 @@ async function openPage(browser, url) {
   return page;
 }
 
+// Neither ended nor stopped by a fault (the page's status line says which).
+async function programRuns(page) {
+  return page.evaluate(() => window.snowfieldExitCode === undefined &&
+                             !document.getElementById('status').textContent.startsWith('snowfield stopped'));
+}
+
 async function waitFor(page, predicate, seconds, argument) {
   try {
     await page.waitForFunction(predicate, {timeout: seconds * 1000, polling: 50}, argument);
@@ -288,7 +294,7 @@ async function droppedBeforeQuestion(browser, url, files) {
   await sleep((MUSIC_START_S + 8) * 1000);
   await recorder.stop();
   checkHeard(played, songWav, 6, `${SONG_NAME} as xm2wav renders it`);
-  check(await page.evaluate(() => window.snowfieldExitCode === undefined), 'the program still runs');
+  check(await programRuns(page), 'the program still runs');
   noErrors(page);
   await page.close();
 }
@@ -332,7 +338,7 @@ async function refusedThenBuiltIn(browser, url, files) {
     fs.writeFileSync(`${replaced}.after`, after);
     checkHeard(`${replaced}.after`, songWav, 4, `then ${SONG_NAME} from its start`);
   }
-  check(await page.evaluate(() => window.snowfieldExitCode === undefined), 'the program still runs');
+  check(await programRuns(page), 'the program still runs');
   noErrors(page);
   await page.close();
 }
@@ -453,8 +459,10 @@ async function corpora(browser, url) {
     const handed = page.evaluate(async (bytes, fileName) => {
       const before = window.framesAsked;
       const data = Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0));
+      SnowfieldFiles.accepted = {};
       SnowfieldFiles.offerFile(SnowfieldFiles.SONG, new File([data], fileName));
       await SnowfieldFiles.queue;
+      const taken = SnowfieldFiles.accepted[SnowfieldFiles.SONG] === fileName;
       const notice = document.querySelector('.snowfield-notice');
       const text = notice ? notice.querySelector('.snowfield-dialog-body p').textContent : null;
       if (notice) notice.querySelector('button').click();
@@ -464,27 +472,35 @@ async function corpora(browser, url) {
       while (window.framesAsked < before + 2 && performance.now() < deadline) {
         await new Promise((resolve) => setTimeout(resolve, 5));
       }
-      return {notice: text, frames: window.framesAsked - before, exited: window.snowfieldExitCode !== undefined};
+      return {taken, notice: text, frames: window.framesAsked - before,
+              exited: window.snowfieldExitCode !== undefined};
     }, fs.readFileSync(file).toString('base64'), name);
-    // A page that does not answer at all has hung in the offer or the play.
-    const result = await Promise.race([handed, sleep(15000).then(() => null)]);
-    if (result === null || result.exited || result.frames < 2) {
-      faults.push(`${name}: ${result === null ? 'the page stopped answering' :
-                                result.exited ? 'the program ended' : `only ${result.frames} frames in 5 s`}`);
+    // A page that does not answer at all has hung in the offer or the play;
+    // one whose program trapped throws.
+    const result = await Promise.race([handed.catch((error) => ({crashed: error.message.split('\n')[0]})),
+                                       sleep(15000).then(() => ({hung: true}))]);
+    const fault = result.hung ? 'the page stopped answering' : result.crashed ? `crashed: ${result.crashed}` :
+                  result.exited ? 'the program ended' : result.frames < 2 ? `only ${result.frames} frames in 5 s` : null;
+    if (fault !== null) {
+      faults.push(`${name}: ${fault}`);
       break;
     }
-    if (result.notice === null) {
+    if (result.taken && result.notice === null) {
       played += 1;
-    } else if (result.notice.startsWith(`${name}: `)) {
+    } else if (!result.taken && result.notice !== null && result.notice.startsWith(`${name}: `)) {
       refused += 1;
     } else {
-      faults.push(`${name}: refused with a message that does not name it: "${result.notice}"`);
+      faults.push(`${name}: ${result.taken ? 'taken' : 'refused'}, with ` +
+                  (result.notice === null ? 'no message' : `the message "${result.notice}"`));
     }
   }
   check(faults.length === 0 && played + refused === files.length,
         `${played} played and ${refused} refused with a message naming the file, of ${files.length}, in ` +
-        `${((Date.now() - started) / 1000).toFixed(1)} s${faults.length ? ': ' + faults.join('; ') : ''}`);
-  check(await page.evaluate(() => window.snowfieldExitCode === undefined), 'the program still runs');
+        `${((Date.now() - started) / 1000).toFixed(1)} s` +
+        (faults.length ? `: ${faults.slice(0, 5).join('; ')}${faults.length > 5 ? `; and ${faults.length - 5} more` : ''}` : ''));
+  // A page that hangs answers nothing more; the browser's close ends it.
+  if (faults.some((fault) => fault.endsWith('stopped answering'))) return;
+  check(await programRuns(page), 'the program still runs');
   noErrors(page);
   await page.close();
 }

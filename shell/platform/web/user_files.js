@@ -170,7 +170,14 @@ var SnowfieldFilesLibrary = {
       }
       HEAPU8.set(bytes, data);
       stringToUTF8(name, text, nameBytes);
-      var taken = _SnowfieldOfferFile(kind, data, bytes.length, text) !== 0;
+      var taken = false;
+      try {
+        taken = _SnowfieldOfferFile(kind, data, bytes.length, text) !== 0;
+      } catch (error) {
+        // A fault inside the program (a trap) leaves it in no state to go on:
+        // the page stops it and says so, as for a fault in its own loop.
+        abort(error);
+      }
       _free(data);
       _free(text);
       if (taken) {
