@@ -403,6 +403,9 @@ async function packed(browser, files) {
   const played = path.join(workDir, 'packed.raw');
   const recorder = await record(played);
   check(await answerNo(page), 'answered No with a click');
+  const boot = await bootDifferences(page, Date.now());
+  check(boot.counts.some((n) => n > 200 && n < boot.pixels / 10),
+        `the boot screen shows the packed boot.txt: pixels off the built-in boot screen ${boot.counts.join(', ')}`);
   await sleep((MUSIC_START_S + 5) * 1000);
   await recorder.stop();
   checkHeard(played, songWav, 4, `the packed ${SONG_NAME} as xm2wav renders it`);
@@ -467,12 +470,15 @@ async function corpora(browser, url) {
       const text = notice ? notice.querySelector('.snowfield-dialog-body p').textContent : null;
       if (notice) notice.querySelector('button').click();
       // A song taken changes at the program's next idle pass, whose frame
-      // starts it; by the frame after that the player has mixed it ahead.
+      // starts it and mixes its first two seconds; the frame after that is
+      // drawn with it, once the player has run. The next file's frames show
+      // that a refused one left the program running.
+      const frames = taken ? 2 : 0;
       const deadline = performance.now() + 5000;
-      while (window.framesAsked < before + 2 && performance.now() < deadline) {
+      while (window.framesAsked < before + frames && performance.now() < deadline) {
         await new Promise((resolve) => setTimeout(resolve, 5));
       }
-      return {taken, notice: text, frames: window.framesAsked - before,
+      return {taken, notice: text, frames: window.framesAsked - before - frames,
               exited: window.snowfieldExitCode !== undefined};
     }, fs.readFileSync(file).toString('base64'), name);
     // A page that does not answer at all has hung in the offer or the play;
@@ -480,7 +486,7 @@ async function corpora(browser, url) {
     const result = await Promise.race([handed.catch((error) => ({crashed: error.message.split('\n')[0]})),
                                        sleep(15000).then(() => ({hung: true}))]);
     const fault = result.hung ? 'the page stopped answering' : result.crashed ? `crashed: ${result.crashed}` :
-                  result.exited ? 'the program ended' : result.frames < 2 ? `only ${result.frames} frames in 5 s` : null;
+                  result.exited ? 'the program ended' : result.frames < 0 ? 'it drew no frames for 5 s' : null;
     if (fault !== null) {
       faults.push(`${name}: ${fault}`);
       break;
