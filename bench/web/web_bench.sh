@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The web build's figures: the page's transfer size, time to the first frame
-# and frames per second in headless Chromium (page_bench.js), then the mixer
-# benchmark in wasm (as the page has it, and with wasm SIMD) beside the native
-# build's, with the ratios. Prints figures only.
+# and frames per second in headless Chromium (page_bench.js); its sound and
+# picture against a private PulseAudio's sink, windowed and full screen, on
+# the machine as it is and with seven busy loops beside it (sound_bench.js);
+# then the mixer benchmark in wasm (as the page has it, and with wasm SIMD)
+# beside the native build's, with the ratios. Prints figures only.
 # Usage: bench/web/web_bench.sh [WEB_BUILD_DIR [NATIVE_MIXER_BENCH]]
 #   defaults: build/web and build/release/bench/mixer/mixer_bench; builds the
 #   wasm mixer benchmarks in WEB_BUILD_DIR first
@@ -26,6 +28,34 @@ fi
 
 echo "--- the page in headless Chromium (SwiftShader)"
 NODE_PATH=$modules/node_modules node "$root/bench/web/page_bench.js" "$web_build/web"
+
+echo "--- its sound at a PulseAudio sink, and its picture against it"
+work=$web_build/bench/web/sound
+mkdir -p "$work"
+tools=$web_build/host-tools
+"$tools/tools/xm2wav/xm2wav" "$web_build/assets/generated/snowfield.xm" "$work/render.wav" --seconds 40 >/dev/null
+# shellcheck source=../../tests/support/pulse_server.sh
+. "$root/tests/support/pulse_server.sh"
+busy_pids=()
+stop_busy() {
+  local pid
+  for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; done
+  busy_pids=()
+}
+trap 'stop_busy; pulse_stop || true' EXIT
+pulse_start "$work/pulse"
+export PULSE_SINK
+sound_bench() {
+  NODE_PATH=$modules/node_modules node "$root/bench/web/sound_bench.js" "$web_build/web" "$work/render.wav" \
+    "$tools/tests/support/pcm_blocks/pcm_blocks" "$work" "$1"
+}
+sound_bench "as it is (load $(cut -d' ' -f1 /proc/loadavg))"
+for _ in 1 2 3 4 5 6 7; do
+  bash -c 'while :; do :; done' &
+  busy_pids+=($!)
+done
+sound_bench "seven busy loops"
+stop_busy
 
 # Each mixer takes the fastest of three runs: shared machines wander.
 song_speed() {

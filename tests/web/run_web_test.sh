@@ -3,13 +3,15 @@
 # this folder's lock file into the build tree, renders the song with xm2wav
 # and the boot screen with snowfield-capture (OSMesa, the same program code,
 # windowed and at headless Chromium's 800 x 600 screen), then drives Debian's
-# headless Chromium through web_page_test.js; pcm_blocks compares the sound.
+# headless Chromium through web_page_test.js, its sound going to a private
+# PulseAudio (tests/support/pulse_server.sh) whose sink's monitor the test
+# records; pcm_blocks compares the sound.
 # Usage: run_web_test.sh WEB_DIR XM2WAV SONG.xm CAPTURE PCM_BLOCKS WORK_DIR
 set -euo pipefail
 web_dir=$1 xm2wav=$2 song=$3 capture=$4 pcm_blocks=$5 work_dir=$6
 here=$(cd "$(dirname "$0")" && pwd)
 
-for tool in node npm /usr/bin/chromium; do
+for tool in node npm /usr/bin/chromium pulseaudio pactl parec; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "missing tool: $tool (scripts/install-deps.sh test installs it)" >&2
     exit 1
@@ -34,6 +36,14 @@ fi
 rm -rf "$work_dir/capture" "$work_dir/capture_full" "$work_dir/shots"
 "$capture" --windowed --fps 4 --seconds 1 --frames-only --out "$work_dir/capture" >"$work_dir/capture.log" 2>&1
 "$capture" --size 800x600 --fps 4 --seconds 1 --frames-only --out "$work_dir/capture_full" >>"$work_dir/capture.log" 2>&1
+# shellcheck source=../support/pulse_server.sh
+. "$here/../support/pulse_server.sh"
+pulse_start "$work_dir/pulse" || exit 1
+# pulse_stop's last kill fails when the server is already gone; under set -e
+# that would be the script's status.
+trap 'pulse_stop || true' EXIT
+export PULSE_SINK
+
 # Frame 2 is the boot screen at 0.5 s.
 started=$(date +%s)
 status=0

@@ -1,13 +1,20 @@
-// The web page in Debian's headless Chromium (WebGL on SwiftShader, Web Audio
-// with no sound card), served from 127.0.0.1 and driven as a person would:
-// the question, No, the boot screen against the OSMesa frame of the same code,
-// the stripes, the noise after order 0, Space into full screen and back, the
-// tab hidden for a while, the end look at order 2, F1's overlay, the sound the
-// audio node played against xm2wav's render block by block (pcm_blocks),
-// Escape; then Yes (Return) into full screen, and pages where sound cannot
-// start running silent (No given with Escape). The song's times are real:
-// about a minute in all. Test; depends on puppeteer-core, static_server.js,
-// png.js and the native pcm_blocks command.
+// The web page in Debian's headless Chromium (WebGL on SwiftShader), served
+// from 127.0.0.1, its sound going to a private PulseAudio whose sink's
+// monitor is recorded (run_web_test.sh starts it), driven as a person would.
+// No: the boot screen against the OSMesa frame of the same code, the
+// stripes, the noise after order 0, a busy page, Space into full screen and
+// back, the tab hidden for a while, the end look at order 2, F1's overlay,
+// Escape. Yes (Return), with the server's latency at 200 ms: full screen,
+// its boot screen, Escape back to the canvas, Escape. In both: every block
+// the sink played against xm2wav's render, in order with nothing repeated
+// and no silence put in, from the first sound to the end, which comes within
+// 0.1 s of Escape; order 0's and 1's flash and order 2's red, in the frames
+// the program drew, against the moment the sink played their sound; the
+// position against the sink; the screen's frames against the program's.
+// Then pages where sound cannot start run silent. The song's times are real:
+// about a minute and a half in all. Test; depends on puppeteer-core,
+// static_server.js, png.js, sink.js, frame_probe.js and the native
+// pcm_blocks command.
 // Usage: node web_page_test.js WEB_DIR RENDER.wav BOOT_FRAME.png
 //        FULL_SCREEN_BOOT_FRAME.png PCM_BLOCKS WORK_DIR
 'use strict';
@@ -17,11 +24,24 @@ const path = require('path');
 const puppeteer = require('puppeteer-core');
 const {startServer} = require('./static_server.js');
 const {decodePng, pixelAt} = require('./png.js');
+const sink = require('./sink.js');
+const probe = require('./frame_probe.js');
 
 const [webDir, renderWav, bootFramePng, fullBootFramePng, pcmBlocks, workDir] = process.argv.slice(2);
 const CHROMIUM = '/usr/bin/chromium';
 const MUSIC_START_S = 3;
-const ORDER_TWO_HEARD_S = MUSIC_START_S + 20.97;  // orders 0 and 1 last 10.48 s each
+const ORDER_TWO_HEARD_S = MUSIC_START_S + 2 * sink.ORDER_FRAMES / sink.RATE;
+// The triggers timed, with the look each brings.
+const TRIGGERS = [[0, 'flash'], [1, 'flash'], [2, 'red']];
+// A look may show at most this much before its sound, and this much plus
+// one frame after it: one output block (as on the desktop).
+const GOAL_MS = 20;
+// Below this frame rate no timing is believed: the test fails instead.
+const FRAME_RATE_FLOOR = 15;
+// The program's sound must end this soon after Escape goes down.
+const STOP_LIMIT_MS = 100;
+// A busy page: the main thread held for this long must cost no sound.
+const BUSY_MS = 300;
 const BOOT = [60, 48, 72];
 const BOOT_LIT = [100, 80, 120];
 
@@ -36,19 +56,22 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const near = (a, b, tolerance) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
 
 // The browser's own autoplay policy: the click on the answer is what lets
-// the page play sound.
-async function launch(width, height) {
+// the page play sound. puppeteer mutes a headless browser unless told not
+// to; `env` reaches the browser's audio service (PULSE_LATENCY_MSEC).
+async function launch(width, height, env = {}) {
   return puppeteer.launch({
     executablePath: CHROMIUM,
     headless: 'new',
+    ignoreDefaultArgs: ['--mute-audio'],
     args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
            `--window-size=${width},${height}`],
     defaultViewport: null,
+    env: {...process.env, ...env},
   });
 }
 
 // A page of the intro with its console errors counted; each of `before`
-// runs in the page before its scripts (the audio tap, taking audio away).
+// runs in the page before its scripts (the frame probe, taking audio away).
 async function openPage(browser, url, before = []) {
   const page = await browser.newPage();
   page.errors = [];
@@ -194,70 +217,149 @@ function differingPixels(a, b, tolerance) {
   return count;
 }
 
-// --- the sound -----------------------------------------------------------
+// --- the sound and the timing --------------------------------------------
 
-// Installed in the page before its scripts: every ScriptProcessor's output
-// buffers, as 16-bit stereo, appended to window.playedSound as they play.
-function tapAudioNodes() {
-  window.playedSound = [];
-  const handler = Object.getOwnPropertyDescriptor(ScriptProcessorNode.prototype, 'onaudioprocess');
-  Object.defineProperty(ScriptProcessorNode.prototype, 'onaudioprocess', {
-    get() { return handler.get.call(this); },
-    set(fill) {
-      handler.set.call(this, fill && ((event) => {
-        fill(event);
-        const output = event.outputBuffer;
-        const left = output.getChannelData(0);
-        const right = output.getChannelData(output.numberOfChannels > 1 ? 1 : 0);
-        const frames = new Int16Array(output.length * 2);
-        for (let i = 0; i < output.length; ++i) {
-          frames[2 * i] = Math.round(left[i] * 32768);
-          frames[2 * i + 1] = Math.round(right[i] * 32768);
-        }
-        window.playedSound.push(frames);
-      }));
-    },
-  });
+// The page's clock as Unix milliseconds, the clock of the sink's stamps.
+async function pageNowMs(page) {
+  return page.evaluate(() => performance.timeOrigin + performance.now());
 }
 
-// The tapped sound, fetched in parts (a page's answer is limited).
-async function tappedSound(page) {
-  const chunks = await page.evaluate(() => window.playedSound.length);
-  const parts = [];
-  for (let first = 0; first < chunks; first += 64) {
-    const text = await page.evaluate((from) => {
-      const bytes = [];
-      for (const chunk of window.playedSound.slice(from, from + 64)) {
-        const view = new Uint8Array(chunk.buffer);
-        let line = '';
-        for (let i = 0; i < view.length; ++i) line += String.fromCharCode(view[i]);
-        bytes.push(line);
-      }
-      return btoa(bytes.join(''));
-    }, first);
-    parts.push(Buffer.from(text, 'base64'));
-  }
-  return Buffer.concat(parts);
+// Presses a key and gives the Unix time at which it went down.
+async function pressAt(page, key, ms = 250) {
+  await page.keyboard.down(key);
+  const at = Date.now();
+  await sleep(ms);
+  await page.keyboard.up(key);
+  return at;
 }
 
-// pcm_blocks' summary line as numbers.
-function comparePcm(played, reference) {
-  const report = execFileSync(pcmBlocks, ['compare', played, reference], {encoding: 'utf8'});
-  fs.writeFileSync(path.join(workDir, 'pcm_blocks.txt'), report);
-  const line = report.split('\n').find((l) => l.startsWith('summary '));
-  const summary = {};
-  for (const pair of line.split(' ').slice(1)) {
-    const [key, value] = pair.split('=');
-    summary[key] = Number(value);
+// The sink's recording against the render: every block from the first
+// sound to the last in order, none repeated or lost, no silence put in, and
+// the sound's end within STOP_LIMIT_MS of Escape.
+function checkSound(name, sound, escapeMs) {
+  const clean = sound.blocks > 0 && sound.in_order === sound.blocks && sound.realignments === 0 &&
+                sound.stale === 0 && sound.foreign === 0 && sound.gaps === 0;
+  check(clean, `${name}: at the sink, ${sound.blocks} blocks (${(sound.blocks * 884 / sink.RATE).toFixed(1)} s) ` +
+        `from the first sound: ${sound.in_order} equal to the render in order, ${sound.realignments} jumps ` +
+        `(${sound.lost_frames} frames lost, ${sound.repeated_frames} repeated), ${sound.stale} stale, ` +
+        `${sound.foreign} foreign, ${sound.gap_blocks} with silence put in (${sound.gap_frames} frames)`);
+  const stop = sound.lastHeardMs - escapeMs;
+  check(stop <= STOP_LIMIT_MS, `${name}: the sound ends ${stop.toFixed(0)} ms after Escape went down ` +
+        `(at most ${STOP_LIMIT_MS})`);
+}
+
+// The position the program read against the moment the sink played that
+// frame: positive when the position trails the sink. Its median must be
+// within the goal, and it must be smooth: 95 % of the readings within
+// 10 ms of the median.
+function checkPosition(name, sound, samples) {
+  const offsets = sink.positionOffsets(sound, samples);
+  const middle = probe.median(offsets);
+  const spread = offsets.map((v) => Math.abs(v - middle)).sort((a, b) => a - b);
+  const p95 = spread[Math.floor(spread.length * 0.95)];
+  const worst = offsets.reduce((w, v) => (Math.abs(v) > Math.abs(w) ? v : w), 0);
+  check(offsets.length >= 50 && Math.abs(middle) <= GOAL_MS && p95 <= 10,
+        `${name}: the position against the sink in ${offsets.length} readings: median ${middle.toFixed(1)} ms ` +
+        `(within ${GOAL_MS}), 95 % within ${p95.toFixed(1)} ms of it (at most 10), worst ${worst.toFixed(1)} ms`);
+}
+
+// Each trigger's look in the frames the program drew, against the moment
+// the sink played the first frame of its order; and on the screen, for the
+// display path's own delay. The frame rate must be above the floor.
+function checkLooks(name, sound, drawn, screen) {
+  const firstSound = sink.firstSoundFrame(renderWav);
+  const intervals = [];
+  for (let i = 1; i < drawn.length; ++i) intervals.push(drawn[i].ended - drawn[i - 1].ended);
+  const frameMs = probe.median(intervals);
+  const fps = 1000 / frameMs;
+  if (!check(fps >= FRAME_RATE_FLOOR, `${name}: the program drew ${fps.toFixed(1)} frames a second ` +
+             `(median frame ${frameMs.toFixed(1)} ms; the floor is ${FRAME_RATE_FLOOR})`)) {
+    return;
   }
-  return summary;
+  for (const [order, look] of TRIGGERS) {
+    const heard = sink.orderHeardMs(sound, order, firstSound);
+    if (heard === null) {
+      check(false, `${name}: order ${order} was never heard`);
+      continue;
+    }
+    const {drawnLook, screenLook} = probe.showingLook(drawn, screen, probe.LOOKS[look], heard);
+    if (!check(drawnLook !== null, `${name}: order ${order}'s ${look} drawn within a second of its sound`)) continue;
+    // The frame began within one frame after the sound (the position and
+    // the pacing); what it took to draw and what the display path adds are
+    // printed beside it.
+    const offset = drawnLook.began - heard;
+    const screenText = screenLook ? `, on the screen ${(screenLook.ms - heard).toFixed(0)} ms (display path ` +
+                                    `${(screenLook.ms - drawnLook.ended).toFixed(0)} ms)` : ', not seen on the screen';
+    check(offset >= -GOAL_MS && offset <= GOAL_MS + frameMs,
+          `${name}: order ${order}'s ${look}: the frame that shows it began ${offset.toFixed(0)} ms after its sound ` +
+          `(bound -${GOAL_MS} to +${(GOAL_MS + frameMs).toFixed(0)}), ended ${(drawnLook.ended - heard).toFixed(0)} ms` +
+          screenText);
+  }
+}
+
+// The screen's frames per second against the program's, over a stretch.
+function checkScreenRate(name, drawn, screen, fromMs, toMs) {
+  const rates = probe.frameRates(drawn, screen, fromMs, toMs);
+  check(rates.program > 0 && rates.screen >= 0.9 * rates.program,
+        `${name}: the screen changed ${rates.screen.toFixed(1)} times a second, the program drew ` +
+        `${rates.program.toFixed(1)} frames (at least 90 %)`);
 }
 
 // --- the runs ------------------------------------------------------------
 
+// The canvas's middle in CSS pixels, where the screencast reads the looks.
+async function canvasMiddle(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('snowfield-canvas');
+    const r = canvas.getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  });
+}
+
+// The program's timed run: the sink recorded and the screen cast from
+// before the answer, the position sampled; `steps` drives the page after
+// the answer and returns when Escape went down. Then the sound, the
+// position and the looks are checked.
+async function timedRun(name, page, answerStep, steps) {
+  const recording = await sink.startRecording(pcmBlocks, path.join(workDir, `${name}.raw`));
+  const cast = await probe.startScreencast(page, 320);
+  let escapeMs = null;
+  let sampler = null;
+  try {
+    await answerStep();
+    check(await waitFor(page, () => !!document.getElementById('snowfield-canvas'), 5), `${name}: the window appears`);
+    const answeredMs = Date.now();
+    cast.point = await canvasMiddle(page);
+    sampler = sink.samplePositions(page);
+    escapeMs = await steps(answeredMs, cast);
+    const feed = await page.evaluate(() => [Module.audioStarvedFrames, Module.audioWriteFrames]);
+    say(`${name}: the node played ${feed[0]} frames of silence after the first sound for want of sound; ` +
+        `the device writes ${feed[1]} frames at a time`);
+    await sampler.stop();
+    check(await waitFor(page, () => window.snowfieldExitCode === 0, 5),
+          `${name}: Escape ends the program with exit code 0`);
+    await sleep(500);
+  } finally {
+    if (sampler) await sampler.stop();
+    await cast.stop();
+    await sink.stopRecording(recording);
+  }
+  const drawn = await probe.drawnFrames(page);
+  fs.writeFileSync(path.join(workDir, `${name}_frames.json`),
+                   JSON.stringify({drawn, screen: cast.frames.map(({ms, y, v}) => ({ms, y, v})),
+                                   positions: sampler.samples}));
+  const heardAt = sampler.samples.map(([, frame]) => frame)
+      .concat(sink.orderFrames(TRIGGERS.map(([order]) => order), sink.firstSoundFrame(renderWav)));
+  const sound = sink.compareWithRender(pcmBlocks, recording, renderWav, heardAt);
+  checkSound(name, sound, escapeMs);
+  checkPosition(name, sound, sampler.samples);
+  checkLooks(name, sound, drawn, cast.frames);
+  return {drawn, screen: cast.frames};
+}
+
 async function windowedRun(browser, url, bootFrame) {
-  say('--- No: the whole show in the 800 x 500 canvas, with its sound tapped');
-  const page = await openPage(browser, url, [tapAudioNodes]);
+  say('--- No: the whole show in the 800 x 500 canvas, at the default latency');
+  const page = await openPage(browser, url, [probe.probeFrames]);
   await page.waitForSelector('.snowfield-dialog', {timeout: 15000});
   const dialog = await page.evaluate(() => ({
     caption: document.querySelector('.snowfield-dialog-caption').textContent,
@@ -268,143 +370,167 @@ async function windowedRun(browser, url, bootFrame) {
   check(dialog.caption === 'Mandrel 2718 - snowfield cracktro' && dialog.text === 'fullscreen mode?' &&
         dialog.buttons.join('/') === 'Yes/No' && dialog.focused === 'Yes',
         `question: "${dialog.text}" in "${dialog.caption}", ${dialog.buttons.join('/')}, ${dialog.focused} focused`);
-  check(await answer(page, 'No'), 'answered No with a click');
-  const shown = Date.now();
-  const seconds = () => (Date.now() - shown) / 1000;
-  check(await waitFor(page, () => !!document.getElementById('snowfield-canvas'), 5), 'the window appears');
-  check(JSON.stringify(await canvasSize(page)) === '[800,500]', 'its canvas is 800 x 500');
-  check(await page.title() === 'Mandrel 2718 - snowfield cracktro', 'the page has the window title');
+  let rateFrom = 0;
+  const {drawn, screen} = await timedRun('No', page, async () => {
+    check(await answer(page, 'No'), 'answered No with a click');
+  }, async (shown, cast) => {
+    const seconds = () => (Date.now() - shown) / 1000;
+    const until = (s) => sleep(Math.max(0, s * 1000 - (Date.now() - shown)));
+    check(JSON.stringify(await canvasSize(page)) === '[800,500]', 'its canvas is 800 x 500');
+    check(await page.title() === 'Mandrel 2718 - snowfield cracktro', 'the page has the window title');
 
-  // The boot screen holds for the first second; the first capture that shows
-  // it is compared.
-  let boot = null;
-  while (seconds() < 0.9) {
-    const image = await shot(page, 'boot');
-    if (image && bootLook(image)) {
-      boot = image;
-      break;
+    // The boot screen holds for the first second; the first capture that
+    // shows it is compared.
+    let boot = null;
+    while (seconds() < 0.9) {
+      const image = await shot(page, 'boot');
+      if (image && bootLook(image)) {
+        boot = image;
+        break;
+      }
     }
-  }
-  check(boot !== null, `boot screen ${boot ? `at ${seconds().toFixed(1)} s` : 'not seen in the first second'}: ` +
-        'the boot colours under scan lines, the console frame');
-  if (!boot) boot = await shot(page, 'boot');
-  const differing = differingPixels(boot, bootFrame, 8);
-  check(differing <= boot.width * boot.height * 0.005,
-        `boot screen against the OSMesa frame: ${differing} of ${boot.width * boot.height} pixels off by more than 8`);
+    check(boot !== null, `boot screen ${boot ? `at ${seconds().toFixed(1)} s` : 'not seen in the first second'}: ` +
+          'the boot colours under scan lines, the console frame');
+    if (!boot) boot = await shot(page, 'boot');
+    const differing = differingPixels(boot, bootFrame, 8);
+    check(differing <= boot.width * boot.height * 0.005,
+          `boot screen against the OSMesa frame: ${differing} of ${boot.width * boot.height} pixels off by more than 8`);
 
-  await sleep(Math.max(0, 1300 - (Date.now() - shown)));
-  const stripes = stripeFigures(await shot(page, 'stripes'));
-  check(stripes.offBoot >= 80 && stripes.differing >= 30,
-        `stripes at ${seconds().toFixed(1)} s: ${stripes.offBoot} of 160 rows off the boot colour, ${stripes.differing} of 40 pairs apart`);
+    await until(1.3);
+    const stripes = stripeFigures(await shot(page, 'stripes'));
+    check(stripes.offBoot >= 80 && stripes.differing >= 30,
+          `stripes at ${seconds().toFixed(1)} s: ${stripes.offBoot} of 160 rows off the boot colour, ${stripes.differing} of 40 pairs apart`);
 
-  let noiseAt = null;
-  while (seconds() < MUSIC_START_S + 8) {
-    if (noiseLook(await shot(page, 'noise'))) {
-      noiseAt = seconds();
-      break;
+    // Order 0's flash fades into the noise.
+    let noiseAt = null;
+    await until(MUSIC_START_S + 0.6);
+    while (seconds() < MUSIC_START_S + 8) {
+      if (noiseLook(await shot(page, 'noise'))) {
+        noiseAt = seconds();
+        break;
+      }
+      await sleep(200);
     }
-    await sleep(200);
-  }
-  check(noiseAt !== null, `noise look after order 0 ${noiseAt !== null ? `at ${noiseAt.toFixed(1)} s` : 'never seen'}`);
+    check(noiseAt !== null, `noise look after order 0 ${noiseAt !== null ? `at ${noiseAt.toFixed(1)} s` : 'never seen'}`);
 
-  const screen = await page.evaluate(() => [screen.width, screen.height]);
-  await hold(page, 'Space');
-  const full = await waitFor(page, (size) => {
-    const canvas = document.getElementById('snowfield-canvas');
-    return document.fullscreenElement && canvas && canvas.width === size[0] && canvas.height === size[1];
-  }, 5, screen);
-  check(full, `Space held: full screen at ${screen[0]} x ${screen[1]}`);
-  await sleep(500);
-  if (full) {
-    // Grain at the middle of the screen and towards its corners.
-    const image = await shot(page, 'full_screen');
-    const spots = [[image.width / 2 - 100, image.height / 2 - 50], [20, image.height / 2 - 50],
-                   [image.width - 220, image.height / 2 - 50]];
-    const spreads = spots.map(([x, y]) => greySpread(image, x, y, 200, 100));
-    check(image.width === screen[0] && spreads.every((spread) => spread > 0.03),
-          `the noise fills the full screen (grey spread ${spreads.map((v) => v.toFixed(3)).join(', ')})`);
-  }
-  await tap(page, 'Space');
-  check(await waitFor(page, () => !document.fullscreenElement &&
-                      document.getElementById('snowfield-canvas').width === 800, 5), 'Space tapped: back to the 800 x 500 canvas');
+    // A busy page: the main thread held for a while costs no sound (the
+    // sink's comparison spans it).
+    await until(5);
+    await page.evaluate((ms) => {
+      const end = performance.now() + ms;
+      while (performance.now() < end) { /* busy */ }
+    }, BUSY_MS);
+    say(`the main thread held for ${BUSY_MS} ms at ${seconds().toFixed(1)} s`);
 
-  // Another tab in front for 2 s: the program sees itself minimised, and its
-  // sound must go on without a gap (the comparison below spans this).
-  const other = await browser.newPage();
-  await other.bringToFront();
-  const hidden = await waitFor(page, () => document.hidden, 5);
-  await sleep(2000);
-  await page.bringToFront();
-  await other.close();
-  check(hidden && await waitFor(page, () => !document.hidden, 5) &&
-        await page.evaluate(() => window.snowfieldExitCode === undefined),
-        `the tab hidden for 2 s at ${seconds().toFixed(1)} s and shown again: the program goes on`);
+    await until(6);
+    const screenSize = await page.evaluate(() => [screen.width, screen.height]);
+    await hold(page, 'Space');
+    const full = await waitFor(page, (size) => {
+      const canvas = document.getElementById('snowfield-canvas');
+      return document.fullscreenElement && canvas && canvas.width === size[0] && canvas.height === size[1];
+    }, 5, screenSize);
+    check(full, `Space held: full screen at ${screenSize[0]} x ${screenSize[1]}`);
+    await sleep(500);
+    if (full) {
+      // Grain at the middle of the screen and towards its corners.
+      const image = await shot(page, 'full_screen');
+      const spots = [[image.width / 2 - 100, image.height / 2 - 50], [20, image.height / 2 - 50],
+                     [image.width - 220, image.height / 2 - 50]];
+      const spreads = spots.map(([x, y]) => greySpread(image, x, y, 200, 100));
+      check(image.width === screenSize[0] && spreads.every((spread) => spread > 0.03),
+            `the noise fills the full screen (grey spread ${spreads.map((v) => v.toFixed(3)).join(', ')})`);
+    }
+    await tap(page, 'Space');
+    check(await waitFor(page, () => !document.fullscreenElement &&
+                        document.getElementById('snowfield-canvas').width === 800, 5),
+          'Space tapped: back to the 800 x 500 canvas');
+    cast.point = await canvasMiddle(page);
 
-  // The end look stays, and its even background shows the overlay's frame.
-  await sleep(Math.max(0, (ORDER_TWO_HEARD_S + 4) * 1000 - (Date.now() - shown)));
-  const end = await shot(page, 'end');
-  check(endLook(end), `end look at ${seconds().toFixed(1)} s, after order 2 is heard`);
-  const overlayBefore = overlayRows(end);
-  await hold(page, 'F1');
-  await sleep(100);
-  const overlay = await shot(page, 'overlay');
-  const overlayOn = overlayRows(overlay);
-  check(endLook(overlay) && overlayBefore <= 1 && overlayOn >= 5,
-        `F1 held: overlay rows ${overlayBefore} of 6 before, ${overlayOn} after`);
-  await tap(page, 'F1');
-  await sleep(100);
-  const overlayOff = overlayRows(await shot(page, 'overlay_off'));
-  check(overlayOff <= 1, `F1 tapped: the overlay goes again (${overlayOff} of 6 rows)`);
+    // Another tab in front for 2 s: the program sees itself minimised, and
+    // its sound must go on without a gap (the sink's comparison spans this).
+    const other = await browser.newPage();
+    await other.bringToFront();
+    const hidden = await waitFor(page, () => document.hidden, 5);
+    await sleep(2000);
+    await page.bringToFront();
+    await other.close();
+    check(hidden && await waitFor(page, () => !document.hidden, 5) &&
+          await page.evaluate(() => window.snowfieldExitCode === undefined),
+          `the tab hidden for 2 s at ${seconds().toFixed(1)} s and shown again: the program goes on`);
 
-  const played = path.join(workDir, 'played.raw');
-  fs.writeFileSync(played, await tappedSound(page));
-  const sound = comparePcm(played, renderWav);
-  const clean = sound.blocks > 0 && sound.in_order === sound.blocks && sound.realignments === 0 &&
-                sound.stale === 0 && sound.foreign === 0;
-  check(clean && sound.blocks * 884 >= 20 * 44100,
-        `sound tapped from the audio node: ${sound.blocks} blocks (${(sound.blocks * 884 / 44100).toFixed(1)} s), ` +
-        `${sound.in_order} equal to the render in order from the first, ${sound.realigned} realigned, ` +
-        `${sound.stale} stale, ${sound.foreign} foreign (pcm_blocks.txt)`);
+    // Order 1 comes at 13.5 s; the screen's rate is taken after it.
+    await until(16);
+    rateFrom = Date.now();
+    await until(21);
 
-  await tap(page, 'Escape');
-  check(await waitFor(page, () => window.snowfieldExitCode === 0, 5), 'Escape ends the program with exit code 0');
+    // The end look stays, and its even background shows the overlay's frame.
+    await until(ORDER_TWO_HEARD_S + 4);
+    const end = await shot(page, 'end');
+    check(endLook(end), `end look at ${seconds().toFixed(1)} s, after order 2 is heard`);
+    const overlayBefore = overlayRows(end);
+    await hold(page, 'F1');
+    await sleep(100);
+    const overlay = await shot(page, 'overlay');
+    const overlayOn = overlayRows(overlay);
+    check(endLook(overlay) && overlayBefore <= 1 && overlayOn >= 5,
+          `F1 held: overlay rows ${overlayBefore} of 6 before, ${overlayOn} after`);
+    await tap(page, 'F1');
+    await sleep(100);
+    const overlayOff = overlayRows(await shot(page, 'overlay_off'));
+    check(overlayOff <= 1, `F1 tapped: the overlay goes again (${overlayOff} of 6 rows)`);
+    return pressAt(page, 'Escape');
+  });
+  checkScreenRate('No, 800 x 500', drawn, screen, rateFrom, rateFrom + 5000);
   check(page.errors.length === 0, `no page errors${page.errors.length ? ': ' + page.errors.join(' | ') : ''}`);
   await page.close();
 }
 
 async function fullScreenRun(browser, url, fullBootFrame) {
-  say('--- Yes: full screen from the answer, Escape back to the canvas');
-  const page = await openPage(browser, url);
-  const screen = await page.evaluate(() => [screen.width, screen.height]);
-  // Return answers Yes; the key press is the gesture that allows full screen.
+  say('--- Yes: full screen from the answer, the server\'s latency at 200 ms; Escape back to the canvas');
+  const page = await openPage(browser, url, [probe.probeFrames]);
+  const screenSize = await page.evaluate(() => [screen.width, screen.height]);
   await page.waitForSelector('.snowfield-dialog button', {timeout: 15000});
-  const answered = Date.now();
-  await tap(page, 'Enter');
-  check(await waitFor(page, () => !document.querySelector('.snowfield-dialog'), 5), 'answered Yes with Return');
-  const full = await waitFor(page, (size) => {
-    const canvas = document.getElementById('snowfield-canvas');
-    return document.fullscreenElement && canvas && canvas.width === size[0] && canvas.height === size[1];
-  }, 5, screen);
-  check(full, `full screen at the screen's ${screen[0]} x ${screen[1]}`);
-  if (full) {
-    // The fewest differing pixels among the captures of the boot second.
-    const allowed = fullBootFrame.width * fullBootFrame.height * 0.005;
-    let differing = Infinity;
-    do {
-      const image = await shot(page, 'yes_boot');
-      if (image && image.width === fullBootFrame.width && image.height === fullBootFrame.height) {
-        differing = Math.min(differing, differingPixels(image, fullBootFrame, 8));
-      }
-    } while (differing > allowed && Date.now() - answered < 900);
-    check(differing <= allowed,
-          `the boot screen at full size against the OSMesa frame: ${differing} pixels off by more than 8`);
-  }
-  await tap(page, 'Escape');
-  check(await waitFor(page, () => !document.fullscreenElement &&
-                      document.getElementById('snowfield-canvas') &&
-                      document.getElementById('snowfield-canvas').width === 800, 5),
-        'Escape leaves full screen for the 800 x 500 canvas; the program goes on');
-  check(await page.evaluate(() => window.snowfieldExitCode === undefined), 'the program still runs');
+  let rateFrom = 0;
+  const {drawn, screen} = await timedRun('Yes', page, async () => {
+    // Return answers Yes; the key press is the gesture that allows full screen.
+    await tap(page, 'Enter');
+    check(await waitFor(page, () => !document.querySelector('.snowfield-dialog'), 5), 'answered Yes with Return');
+  }, async (answered, cast) => {
+    const until = (s) => sleep(Math.max(0, s * 1000 - (Date.now() - answered)));
+    const full = await waitFor(page, (size) => {
+      const canvas = document.getElementById('snowfield-canvas');
+      return document.fullscreenElement && canvas && canvas.width === size[0] && canvas.height === size[1];
+    }, 5, screenSize);
+    check(full, `full screen at the screen's ${screenSize[0]} x ${screenSize[1]}`);
+    cast.point = await canvasMiddle(page);
+    if (full) {
+      // The fewest differing pixels among the captures of the boot second.
+      const allowed = fullBootFrame.width * fullBootFrame.height * 0.005;
+      let differing = Infinity;
+      do {
+        const image = await shot(page, 'yes_boot');
+        if (image && image.width === fullBootFrame.width && image.height === fullBootFrame.height) {
+          differing = Math.min(differing, differingPixels(image, fullBootFrame, 8));
+        }
+      } while (differing > allowed && Date.now() - answered < 900);
+      check(differing <= allowed,
+            `the boot screen at full size against the OSMesa frame: ${differing} pixels off by more than 8`);
+    }
+    // Order 1 comes at 13.5 s; the screen's rate is taken after it, in
+    // the noise, before order 2.
+    await until(16);
+    rateFrom = Date.now();
+    await until(ORDER_TWO_HEARD_S + 1.5);
+    await tap(page, 'Escape');
+    check(await waitFor(page, () => !document.fullscreenElement &&
+                        document.getElementById('snowfield-canvas') &&
+                        document.getElementById('snowfield-canvas').width === 800, 5),
+          'Escape leaves full screen for the 800 x 500 canvas; the program goes on');
+    check(await page.evaluate(() => window.snowfieldExitCode === undefined), 'the program still runs');
+    await sleep(1000);
+    return pressAt(page, 'Escape');
+  });
+  checkScreenRate(`Yes, full screen ${screenSize[0]} x ${screenSize[1]}`, drawn, screen, rateFrom, rateFrom + 5000);
   check(page.errors.length === 0, `no page errors${page.errors.length ? ': ' + page.errors.join(' | ') : ''}`);
   await page.close();
 }
@@ -430,28 +556,34 @@ const SILENT_CASES = [
 
 async function silentRun(browser, url, name, takeAudioAway) {
   say(`--- ${name}: the intro runs silent`);
-  const page = await openPage(browser, url, [tapAudioNodes, takeAudioAway]);
-  await page.waitForSelector('.snowfield-dialog button', {timeout: 15000});
-  await tap(page, 'Escape');
-  check(await waitFor(page, () => !document.querySelector('.snowfield-dialog'), 5), 'answered No with Escape');
-  await sleep(MUSIC_START_S * 1000 + 1500);
-  // A device that opened but never plays (the context never starts) gets the
-  // first order's look a second after the music start, from the zero position.
+  const recording = await sink.startRecording(pcmBlocks, path.join(workDir, `silent_${name.replace(/ /g, '_')}.raw`));
+  const page = await openPage(browser, url, [takeAudioAway]);
   let first = null;
   let look = null;
-  for (let waited = 0; waited <= 4000; waited += 500) {
-    first = await shot(page, `silent_${name.replace(/ /g, '_')}`);
-    look = first ? stripeFigures(first) : null;
-    if (!look || look.offBoot >= 80) break;
-    await sleep(500);
+  try {
+    await page.waitForSelector('.snowfield-dialog button', {timeout: 15000});
+    await tap(page, 'Escape');
+    check(await waitFor(page, () => !document.querySelector('.snowfield-dialog'), 5), 'answered No with Escape');
+    await sleep(MUSIC_START_S * 1000 + 1500);
+    // A device that opened but never plays (the context never starts) gets
+    // the first order's look a second after the music start, from the zero
+    // position.
+    for (let waited = 0; waited <= 4000; waited += 500) {
+      first = await shot(page, `silent_${name.replace(/ /g, '_')}`);
+      look = first ? stripeFigures(first) : null;
+      if (!look || look.offBoot >= 80) break;
+      await sleep(500);
+    }
+  } finally {
+    await sink.stopRecording(recording);
   }
   const running = await page.evaluate(() => window.snowfieldExitCode === undefined);
   check(running && first !== null, 'past the music start it still runs and draws');
   if (look) {
     check(look.offBoot >= 80, `silent, the first order's look comes (${look.offBoot} of 160 rows off the boot colour)`);
   }
-  const playedSound = await page.evaluate(() => window.playedSound.some((frames) => frames.some((v) => v !== 0)));
-  check(!playedSound, 'nothing was played');
+  const sound = sink.compareWithRender(pcmBlocks, recording, renderWav);
+  check(sound.first_sound < 0, `the sink played nothing${sound.first_sound < 0 ? '' : ` (sound from frame ${sound.first_sound})`}`);
   check(page.errors.length === 0, `no page errors${page.errors.length ? ': ' + page.errors.join(' | ') : ''}`);
   await page.close();
 }
@@ -466,14 +598,23 @@ async function main() {
   const bootFrame = decodePng(fs.readFileSync(bootFramePng));
   const fullBootFrame = decodePng(fs.readFileSync(fullBootFramePng));
   const {server, url} = await startServer(webDir);
-  say(`page served at ${url}`);
-  const browser = await launch(1280, 800);
+  say(`page served at ${url}; sound to the sink ${process.env.PULSE_SINK}`);
   try {
-    await windowedRun(browser, url, bootFrame);
-    await fullScreenRun(browser, url, fullBootFrame);
-    for (const [name, takeAudioAway] of SILENT_CASES) await silentRun(browser, url, name, takeAudioAway);
+    // The browser's audio service reads the latency when it starts.
+    const slow = await launch(1280, 800, {PULSE_LATENCY_MSEC: '200'});
+    try {
+      await fullScreenRun(slow, url, fullBootFrame);
+    } finally {
+      await slow.close();
+    }
+    const browser = await launch(1280, 800);
+    try {
+      await windowedRun(browser, url, bootFrame);
+      for (const [name, takeAudioAway] of SILENT_CASES) await silentRun(browser, url, name, takeAudioAway);
+    } finally {
+      await browser.close();
+    }
   } finally {
-    await browser.close();
     server.close();
   }
   say(`${failures} check(s) failed; screenshots in ${workDir}`);

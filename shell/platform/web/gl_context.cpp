@@ -2,8 +2,8 @@
 // wglMakeCurrent, wglDeleteContext and SwapBuffers over WebGL 1 contexts on
 // the window's canvas, with emscripten's fixed-function emulation on each.
 // SwapBuffers is where the program gives the browser its turn: the page shows
-// the frame, runs its events and the player fiber, and the call returns when
-// the next frame may be drawn. Main thread only; depends on web_page.js.
+// the frame and runs its events, and the call returns, once the player fiber
+// has run, when the next frame may be drawn. Main thread only; depends on web_page.js.
 #include "shell/platform/common/record_table.h"
 #include "shell/platform/web/web_page.h"
 
@@ -82,9 +82,12 @@ BOOL wglDeleteContext(HGLRC render_context) {
   return TRUE;
 }
 
+// The player fiber runs after the wait, just before the next frame: the
+// sync entry that frame reads is then as of the frame's start, not of the
+// end of the frame before (a frame late at a low frame rate).
 BOOL SwapBuffers(HDC device_context) {
   if (WindowOfDc(device_context) == nullptr) return FALSE;
-  RunDueThreads();
   web_wait_for_frame();
+  RunDueThreads();
   return TRUE;
 }

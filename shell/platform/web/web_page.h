@@ -54,6 +54,9 @@ int web_create_gl_context(int depth_bits);
 int web_make_gl_current(int context);
 void web_delete_gl_context(int context);
 void web_wait_for_frame(void);  // yields until the page may draw again
-int web_audio_open(int rate, int channels, int16_t* scratch, int scratch_frames);
+int web_audio_open(int rate, int channels);
+void web_audio_post(const int16_t* sound, int frames);  // copies
+void web_audio_reset(void);
+double web_audio_heard_frames(void);
 void web_audio_close(void);
 }

@@ -2,22 +2,28 @@
 // library: the question dialog and the notices that nothing waits for (a
 // refused file's message), the window's canvas and its WebGL contexts,
 // the browser's full screen, the frame pacing that the program yields to and
-// the Web Audio node that plays the wave-out buffer. Runs on the page's one
-// thread; the calls that wait (dialog, full screen, frame) unwind the program
-// through Asyncify and rewind it when the page has the answer, through
-// callUserCallback, which takes the program's exit quietly.
+// the AudioWorklet node (page/audio_feed.js) that plays the wave-out's
+// sound, fed from here. Runs on the page's one thread; the calls that wait
+// (dialog, full screen, frame) unwind the program through Asyncify and rewind
+// it when the page has the answer, through callUserCallback, which takes the
+// program's exit quietly.
 
 var SnowfieldPageLibrary = {
   $SnowfieldPage: {
     // The rate of the one audio context; the program asks for this rate.
     AUDIO_RATE: 44100,
-    // A frame that the browser does not ask for (a hidden tab) comes after this.
+    // A hidden tab draws no animation frames: its program goes on after this.
     FRAME_WAIT_LIMIT_MS: 100,
     FULLSCREEN_WAIT_LIMIT_MS: 2000,
     AUDIO_START_WAIT_MS: 1000,
+    // The points of the sound's start and stop that the page keeps: reports
+    // come every 12 ms, and the speaker is some 30 to 200 ms behind them.
+    AUDIO_POINTS_KEPT: 256,
     canvas: null,
     audioContext: null,
-    audioNode: null,
+    feedLoaded: false,  // the worklet's module is in the context
+    audioSuspended: false,  // by a reset; the next post resumes it
+    audio: null,  // the open node and what it has reported
 
     root: function() {
       return document.getElementById('snowfield') || document.body;
@@ -25,8 +31,9 @@ var SnowfieldPageLibrary = {
 
     // Called inside a user gesture: an audio context made or resumed here may
     // play. The browser starts it a moment later, or never where the page
-    // may not play sound; `done` runs once it plays or after a short wait,
-    // so that the program opens its wave-out device knowing which it is.
+    // may not play sound; `done` runs once it plays and the worklet's module
+    // is loaded, or after a short wait, so that the program opens its
+    // wave-out device knowing which it is.
     unlockAudio: function(done) {
       var Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) {
@@ -36,7 +43,19 @@ var SnowfieldPageLibrary = {
       var context;
       try {
         if (!SnowfieldPage.audioContext) {
-          SnowfieldPage.audioContext = new Context({sampleRate: SnowfieldPage.AUDIO_RATE});
+          // Nothing waits on the sound, and the position allows for the
+          // latency: the larger device writes of `playback` leave a loaded
+          // machine's audio thread twice the time (1024 frames, not 512).
+          SnowfieldPage.audioContext = new Context({sampleRate: SnowfieldPage.AUDIO_RATE,
+                                                    latencyHint: 'playback'});
+          context = SnowfieldPage.audioContext;
+          if (context.audioWorklet) {
+            context.audioWorklet.addModule(locateFile('audio_feed.js')).then(function() {
+              SnowfieldPage.feedLoaded = true;
+            }, function() {});
+          }
+          // The page's end ends its sound at once.
+          window.addEventListener('pagehide', function() { context.close().catch(function() {}); });
         }
         context = SnowfieldPage.audioContext;
         if (context.state === 'suspended') context.resume().catch(function() {});
@@ -47,13 +66,55 @@ var SnowfieldPageLibrary = {
       }
       var waited_ms = 0;
       (function poll() {
-        if (context.state === 'running' || waited_ms >= SnowfieldPage.AUDIO_START_WAIT_MS) {
+        if ((context.state === 'running' && SnowfieldPage.feedLoaded) ||
+            waited_ms >= SnowfieldPage.AUDIO_START_WAIT_MS) {
           done();
           return;
         }
         waited_ms += 20;
         setTimeout(poll, 20);
       })();
+    },
+
+    // The frame of the context's clock at the speaker now: the output
+    // timestamp (the frame the device plays, on the page's clock) moved on to
+    // this moment; where the browser gives none, the clock less its output
+    // latency. Chromium's figure trails what a PulseAudio sink plays by
+    // about the part of the device's write beyond its own render buffer
+    // (`baseLatency`): by 5 ms where the device writes 512 frames, by 30 to
+    // 50 ms where it writes 1024 or 2048 beyond a buffer of 512 (docs/web.md),
+    // so that part of the write the worklet sees in its bursts is added.
+    speakerFrame: function(audio) {
+      var context = audio.context;
+      var rate = context.sampleRate;
+      var frame;
+      var stamp = context.getOutputTimestamp ? context.getOutputTimestamp() : null;
+      if (stamp && stamp.performanceTime > 0) {
+        frame = (stamp.contextTime + (performance.now() - stamp.performanceTime) / 1000) * rate;
+      } else {
+        frame = (context.currentTime - (context.outputLatency || 0) - (context.baseLatency || 0)) * rate;
+      }
+      return frame + Math.max(0, audio.writeFrames - (context.baseLatency || 0) * rate);
+    },
+
+    // The frames of the sound that the speaker has played: along the points
+    // where the sound started (it then moves with the clock) or stopped (it
+    // holds). Reports may wait behind a busy main thread, so the last one
+    // does not bound it; the program's side bounds it by what was handed
+    // over.
+    heardFrames: function() {
+      var audio = SnowfieldPage.audio;
+      if (!audio) return 0;
+      var at = SnowfieldPage.speakerFrame(audio);
+      var points = audio.points;
+      var heard = 0;
+      for (var i = points.length - 1; i >= 0; --i) {
+        if (points[i][0] <= at) {
+          heard = points[i][1] + (points[i][2] ? at - points[i][0] : 0);
+          break;
+        }
+      }
+      return Math.max(0, heard);
     },
 
     // Buttons of a message box type, first to last, with their answers.
@@ -329,8 +390,10 @@ var SnowfieldPageLibrary = {
   },
 
   // The program's turn ends with the frame it drew: the browser shows it at
-  // its next animation frame and the program goes on after that (or after a
-  // short wait where the browser draws no frames, as in a hidden tab).
+  // its next animation frame, and the program draws the next one inside that
+  // frame's callback, so it draws as often as the screen changes and never
+  // ahead of it. A hidden tab gets no animation frames: there (or when the
+  // tab is hidden during the wait) the program goes on after a short wait.
   web_wait_for_frame__deps: ['$SnowfieldPage', '$callUserCallback'],
   web_wait_for_frame: function() {
     return Asyncify.handleSleep(function(wakeUp) {
@@ -338,50 +401,109 @@ var SnowfieldPageLibrary = {
       function wake() {
         if (woken) return;
         woken = true;
+        document.removeEventListener('visibilitychange', onHidden);
         callUserCallback(wakeUp);
       }
-      if (!document.hidden) requestAnimationFrame(wake);
-      setTimeout(wake, SnowfieldPage.FRAME_WAIT_LIMIT_MS);
+      function onHidden() {
+        if (document.hidden) setTimeout(wake, SnowfieldPage.FRAME_WAIT_LIMIT_MS);
+      }
+      if (document.hidden) {
+        setTimeout(wake, SnowfieldPage.FRAME_WAIT_LIMIT_MS);
+      } else {
+        requestAnimationFrame(wake);
+        document.addEventListener('visibilitychange', onHidden);
+      }
     });
   },
 
-  // A ScriptProcessor runs on this thread, so it reads the wave-out queue in
-  // the wasm heap directly.
+  // The wave-out's node: an AudioWorklet on the audio thread that plays what
+  // the page posts it. Every report it sends (about every 12 ms) lets the
+  // program's side hand it more (WebAudioFeed), so it holds a lead that a
+  // late main thread does not exhaust.
   web_audio_open__deps: ['$SnowfieldPage'],
-  web_audio_open: function(rate, channels, scratch, scratchFrames) {
+  web_audio_open: function(rate, channels) {
     var context = SnowfieldPage.audioContext;
-    if (!context || context.state !== 'running' || context.sampleRate !== rate) return 0;
+    // A context that a reset suspended plays again at the next post.
+    var playable = context && (context.state === 'running' ||
+                               (context.state === 'suspended' && SnowfieldPage.audioSuspended));
+    if (!playable || context.sampleRate !== rate || !SnowfieldPage.feedLoaded) return 0;
     var node;
     try {
-      node = context.createScriptProcessor(scratchFrames, 0, 2);
+      node = new AudioWorkletNode(context, 'snowfield-feed', {
+        numberOfInputs: 0,
+        numberOfOutputs: 1,
+        outputChannelCount: [2],
+        processorOptions: {channels: channels},
+      });
     } catch (error) {
       return 0;
     }
-    node.onaudioprocess = function(event) {
-      var output = event.outputBuffer;
-      var frames = output.length;
-      _WebAudioPull(frames);
-      var first = scratch >> 1;
-      var samples = HEAP16.subarray(first, first + frames * channels);
-      var left = output.getChannelData(0);
-      var right = output.numberOfChannels > 1 ? output.getChannelData(1) : left;
-      for (var i = 0; i < frames; ++i) {
-        left[i] = samples[i * channels] / 32768;
-        right[i] = samples[i * channels + channels - 1] / 32768;
+    var audio = {context: context, node: node, channels: channels, epoch: 0, points: [[0, 0, 0]],
+                 writeFrames: 0};
+    node.port.onmessage = function(event) {
+      var report = event.data;
+      if (SnowfieldPage.audio !== audio || report.epoch !== audio.epoch) return;
+      for (var i = 0; i < report.points.length; ++i) audio.points.push(report.points[i]);
+      if (audio.points.length > SnowfieldPage.AUDIO_POINTS_KEPT) {
+        audio.points.splice(0, audio.points.length - SnowfieldPage.AUDIO_POINTS_KEPT);
       }
+      audio.writeFrames = report.write;
+      // For the page's tests and benchmark: silence the node played after
+      // sound (the feed fell behind) and the device's write.
+      Module['audioStarvedFrames'] = report.starved;
+      Module['audioWriteFrames'] = report.write;
+      _WebAudioFeed();
     };
     node.connect(context.destination);
-    SnowfieldPage.audioNode = node;
+    SnowfieldPage.audio = audio;
     return 1;
+  },
+
+  // Hands the node `frames` frames from the wasm heap at `sound` (copied).
+  web_audio_post__deps: ['$SnowfieldPage'],
+  web_audio_post: function(sound, frames) {
+    var audio = SnowfieldPage.audio;
+    if (!audio) return;
+    if (SnowfieldPage.audioSuspended) {
+      SnowfieldPage.audioSuspended = false;
+      audio.context.resume().catch(function() {});
+    }
+    var first = sound >> 1;
+    var block = HEAP16.slice(first, first + frames * audio.channels);
+    audio.node.port.postMessage({kind: 'block', epoch: audio.epoch, frames: block}, [block.buffer]);
+  },
+
+  // What the node still holds is dropped, and the context is suspended,
+  // which drops what the browser's output and the sound server hold too (at
+  // a large server latency that is a few hundred ms of sound).
+  web_audio_reset__deps: ['$SnowfieldPage'],
+  web_audio_reset: function() {
+    var audio = SnowfieldPage.audio;
+    if (!audio) return;
+    audio.epoch += 1;
+    audio.points = [[0, 0, 0]];
+    audio.node.port.postMessage({kind: 'reset', epoch: audio.epoch});
+    if (audio.context.state === 'running') {
+      SnowfieldPage.audioSuspended = true;
+      audio.context.suspend().catch(function() {});
+    }
+  },
+
+  // Frames of the sound since the open or the last reset that the speaker
+  // has played (fractional; the program's side rounds and bounds it).
+  web_audio_heard_frames__deps: ['$SnowfieldPage'],
+  web_audio_heard_frames: function() {
+    return SnowfieldPage.heardFrames();
   },
 
   web_audio_close__deps: ['$SnowfieldPage'],
   web_audio_close: function() {
-    var node = SnowfieldPage.audioNode;
-    if (!node) return;
-    node.onaudioprocess = null;
-    node.disconnect();
-    SnowfieldPage.audioNode = null;
+    var audio = SnowfieldPage.audio;
+    if (!audio) return;
+    SnowfieldPage.audio = null;
+    audio.node.port.onmessage = null;
+    audio.node.port.postMessage({kind: 'stop'});
+    audio.node.disconnect();
   },
 };
 
