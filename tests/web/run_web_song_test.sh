@@ -45,6 +45,7 @@ source "$here/../support/pulse_server.sh"
 pulse_start "$work_dir/pulse" || exit 1
 # In a condition, errexit leaves the functions' own failed commands alone.
 trap 'pulse_stop || true' EXIT
+export PULSE_SINK
 
 started=$(date +%s)
 status=0

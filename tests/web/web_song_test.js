@@ -8,22 +8,22 @@
 // only); the packed page folder that snowfield-pack writes, and a damaged
 // pack; and every XM of the song corpora handed to the running page, each
 // played or refused with a message. Test; depends on puppeteer-core,
-// static_server.js, tests/support/pulse_server.sh (started by the caller,
-// whose server the environment names) and the native pcm_blocks command.
+// static_server.js, png.js, sink.js (the private server that the caller
+// started, which the environment names) and the native pcm_blocks command.
 // Usage: node web_song_test.js WEB_DIR SONG.xm SONG.wav BUILT_IN.xm
 //        BUILT_IN.wav BOOT_FRAME.png PCM_BLOCKS SOURCE_DIR WORK_DIR [SNOWFIELD_PACK]
 'use strict';
-const {execFileSync, spawn} = require('child_process');
+const {execFileSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 const {decodePng} = require('./png.js');
+const {compareWithRender, startRecording, stopRecording} = require('./sink.js');
 const {startServer} = require('./static_server.js');
 
 const [webDir, songXm, songWav, builtInXm, builtInWav, bootFramePng, pcmBlocks, sourceDir, workDir, packTool] =
     process.argv.slice(2);
 const CHROMIUM = '/usr/bin/chromium';
-const PULSE_SCRIPT = path.join(__dirname, '..', 'support', 'pulse_server.sh');
 const MUSIC_START_S = 3;
 const BLOCK_FRAMES = 884;
 const RATE = 44100;
@@ -178,64 +178,47 @@ async function bootDifferences(page, answered) {
 
 // --- the sound at the sink -----------------------------------------------
 
-// Records the sink's monitor with pulse_record until stop() is called.
+// Records the sink's monitor (sink.js) until stop() is called.
 async function record(file) {
-  const script = 'source "$0"; trap \'pulse_stop_recording; exit 0\' TERM; ' +
-                 'pulse_record "$1" || exit 1; echo recording; wait "$pulse_record_pid"';
-  const child = spawn('bash', ['-c', script, PULSE_SCRIPT, file], {stdio: ['ignore', 'pipe', 'inherit']});
-  await new Promise((resolve, reject) => {
-    child.stdout.once('data', resolve);
-    child.once('exit', (code) => reject(new Error(`the recorder ended with ${code} before it started`)));
-  });
-  child.removeAllListeners('exit');
-  return {stop: () => new Promise((resolve) => {
-    child.once('exit', resolve);
-    child.kill('SIGTERM');
-  })};
-}
-
-// pcm_blocks' summary line as numbers, its report kept beside the recording.
-function comparePcm(played, reference) {
-  const report = execFileSync(pcmBlocks, ['compare', played, reference], {encoding: 'utf8'});
-  fs.writeFileSync(`${played}.txt`, report);
-  const line = report.split('\n').find((l) => l.startsWith('summary '));
-  const summary = {};
-  for (const pair of line.split(' ').slice(1)) {
-    const [key, value] = pair.split('=');
-    summary[key] = Number(value);
-  }
-  return summary;
+  const recording = await startRecording(pcmBlocks, file);
+  return {stop: () => stopRecording(recording), raw: file};
 }
 
 // Every block in order from the first sound, nothing put in, lost or
 // repeated, and at least `seconds` of it.
 function checkHeard(played, reference, seconds, what) {
-  const s = comparePcm(played, reference);
+  const s = compareWithRender(pcmBlocks, {raw: played}, reference);
   const clean = s.blocks > 0 && s.in_order === s.blocks && s.realignments === 0 && s.stale === 0 &&
                 s.foreign === 0 && s.gaps === 0;
   return check(clean && s.blocks * BLOCK_FRAMES >= seconds * RATE,
                `${what}: ${s.blocks} blocks (${(s.blocks * BLOCK_FRAMES / RATE).toFixed(1)} s) at the sink, ` +
                `${s.in_order} in order from the first, ${s.realignments} jumps, ${s.stale} stale, ` +
-               `${s.foreign} not the song, ${s.gap_blocks} with silence put in (${path.basename(played)}.txt)`);
+               `${s.foreign} not the song, ${s.gap_blocks} with silence put in (${path.basename(played)}.compare.txt)`);
 }
 
-// The part of a recording after the first stretch of silence (`frames`
-// zero frames) that follows sound: a song that replaced another starts there.
-function afterFirstSilence(file, frames) {
+// The part of a recording (and of its arrival stamps) after the first
+// stretch of silence (`frames` zero frames) that follows sound, written to
+// OUT: a song that replaced another starts there. False when there is none.
+function afterFirstSilence(file, frames, out) {
   const bytes = fs.readFileSync(file);
   const count = Math.floor(bytes.length / 4);
-  let heard = false, zeros = 0;
-  for (let i = 0; i < count; ++i) {
-    const silent = bytes.readUInt32LE(i * 4) === 0;
-    if (!silent) {
-      if (heard && zeros >= frames) return bytes.subarray((i - zeros) * 4);
+  let heard = false, zeros = 0, cut = -1;
+  for (let i = 0; i < count && cut < 0; ++i) {
+    if (bytes.readUInt32LE(i * 4) !== 0) {
+      if (heard && zeros >= frames) cut = i - zeros;
       heard = true;
       zeros = 0;
     } else {
       zeros += 1;
     }
   }
-  return null;
+  if (cut < 0) return false;
+  fs.writeFileSync(out, bytes.subarray(cut * 4));
+  const stamps = fs.readFileSync(`${file}.stamps`, 'utf8').split('\n').filter((l) => l.trim() !== '')
+      .map((l) => l.split(' ').map(Number)).filter(([, received]) => received > cut)
+      .map(([us, received]) => `${us} ${received - cut}`);
+  fs.writeFileSync(`${out}.stamps`, stamps.join('\n') + '\n');
+  return true;
 }
 
 // A notice's message as one line, for the report.
@@ -332,12 +315,10 @@ async function refusedThenBuiltIn(browser, url, files) {
   // The dropped song starts at the next frame.
   await sleep(6000);
   await recorder.stop();
-  const after = afterFirstSilence(replaced, RATE / 50);
-  check(after !== null, 'the built-in song stops before the dropped one starts');
-  if (after) {
-    fs.writeFileSync(`${replaced}.after`, after);
-    checkHeard(`${replaced}.after`, songWav, 4, `then ${SONG_NAME} from its start`);
-  }
+  const after = `${replaced}.after`;
+  const stopped = afterFirstSilence(replaced, RATE / 50, after);
+  check(stopped, 'the built-in song stops before the dropped one starts');
+  if (stopped) checkHeard(after, songWav, 4, `then ${SONG_NAME} from its start`);
   check(await programRuns(page), 'the program still runs');
   noErrors(page);
   await page.close();
