@@ -24,6 +24,9 @@ namespace {
 
 constexpr float FPS_MIN_START = 32768.0f;
 
+// A pack's title, where one was given, names the question and the window.
+const char* CurrentTitle() { return UserTitle() != nullptr ? UserTitle() : WINDOW_TITLE; }
+
 // A key acts when it is held or was pressed since the last idle pass. The
 // second half matters on slow frames, where a short tap's release arrives
 // before the pass that would have seen the key down.

@@ -1,6 +1,7 @@
 // The pack payload's reader and writer, and where a program file's own image
-// ends (see pack_payload.h). Any thread; pure functions over bytes. Every
-// offset read from a file is checked against the bytes there before use.
+// ends (see pack_payload.h). Main thread (the checksum fills its tables once);
+// pure functions over bytes. Every offset read from a file is checked against
+// the bytes there before use.
 #include "shell/pack_payload.h"
 
 #include <string.h>
@@ -9,21 +10,25 @@ namespace {
 
 constexpr uint8_t PACK_MAGIC[8] = {'S', 'N', 'O', 'W', 'P', 'A', 'C', 'K'};
 
-struct Crc32Table {
-  uint32_t entries[256];
-};
+// Eight tables, so that eight bytes are folded in per step (slicing by 8):
+// a pack of a few megabytes is checked in a millisecond or two before the
+// start-up question, against about ten bytewise. Filled by the first
+// checksum rather than stored: 8 KB less in the program file.
+uint32_t crc32_tables[8][256];
 
-constexpr Crc32Table MakeCrc32Table() {
-  Crc32Table table = {};
+void FillCrc32Tables() {
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t value = i;
     for (int bit = 0; bit < 8; ++bit) value = (value & 1u) != 0 ? 0xedb88320u ^ (value >> 1) : value >> 1;
-    table.entries[i] = value;
+    crc32_tables[0][i] = value;
   }
-  return table;
+  for (uint32_t i = 0; i < 256; ++i) {
+    for (int k = 1; k < 8; ++k) {
+      const uint32_t previous = crc32_tables[k - 1][i];
+      crc32_tables[k][i] = (previous >> 8) ^ crc32_tables[0][previous & 0xffu];
+    }
+  }
 }
-
-constexpr Crc32Table CRC32_TABLE = MakeCrc32Table();
 
 uint32_t U16At(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
 uint32_t U32At(const uint8_t* p) { return U16At(p) | (U16At(p + 2) << 16); }
@@ -113,13 +118,14 @@ bool PeImageEnd(const uint8_t* bytes, size_t size, ImageEnd* image) {
   const uint64_t symbol_count = U32At(coff + 12);
   const uint32_t optional_size = U16At(coff + 16);
   const uint64_t optional = pe + 24;
-  if (!TableInside(optional, optional_size, 1, size) || optional_size < 96) {
+  // The fields read below lie in the first 96 bytes (PE32) or 112 (PE32+).
+  const bool wide = TableInside(optional, 2, 1, size) && U16At(bytes + optional) == 0x20b;
+  if (!TableInside(optional, optional_size, 1, size) || optional_size < (wide ? 112u : 96u)) {
     image->readable = false;
     Extend(image, optional, optional_size);
     return true;
   }
   const uint8_t* opt = bytes + optional;
-  const bool wide = U16At(opt) == 0x20b;
   Extend(image, 0, U32At(opt + 60));  // SizeOfHeaders
   const uint32_t directory_start = wide ? 112 : 96;
   const uint32_t directory_count = U32At(opt + (wide ? 108 : 92));
@@ -170,8 +176,17 @@ const char* PackStatusText(PackStatus status) {
 }
 
 uint32_t PackCrc32(const uint8_t* bytes, size_t size) {
+  if (crc32_tables[0][1] == 0) FillCrc32Tables();  // entry 1 is never 0 once filled
+  const auto& t = crc32_tables;
   uint32_t crc = 0xffffffffu;
-  for (size_t i = 0; i < size; ++i) crc = CRC32_TABLE.entries[(crc ^ bytes[i]) & 0xffu] ^ (crc >> 8);
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const uint32_t low = crc ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) |
+                                (static_cast<uint32_t>(bytes[i + 3]) << 24));
+    crc = t[7][low & 0xffu] ^ t[6][(low >> 8) & 0xffu] ^ t[5][(low >> 16) & 0xffu] ^ t[4][low >> 24] ^
+          t[3][bytes[i + 4]] ^ t[2][bytes[i + 5]] ^ t[1][bytes[i + 6]] ^ t[0][bytes[i + 7]];
+  }
+  for (; i < size; ++i) crc = t[0][(crc ^ bytes[i]) & 0xffu] ^ (crc >> 8);
   return crc ^ 0xffffffffu;
 }
 

@@ -1,7 +1,7 @@
 // The pack payload: one container for a song, a boot text, an end text and a
 // title, appended to the released Linux and Windows programs by snowfield-pack
-// and written alone as web/snowfield.pack. Any thread; pure functions over
-// bytes, no allocation.
+// and written alone as web/snowfield.pack. Pure functions over bytes, no
+// allocation; the main thread (the checksum's first call fills its tables).
 #pragma once
 
 #include <stddef.h>

@@ -13,7 +13,6 @@
 #include "replayer/xm_diagnosis.h"
 #include "replayer/xm_loader.h"
 #include "shell/allocation.h"
-#include "shell/app_main.h"
 #include "shell/memory_stream.h"
 #include "shell/pack_payload.h"
 #include "shell/platform/platform.h"
@@ -30,9 +29,16 @@ constexpr size_t MESSAGE_CAPACITY = 512;
 constexpr size_t NAME_CAPACITY = 160;
 
 struct UserFiles {
-  const uint8_t* song_bytes;  // the copy being loaded, only during the check
+  const uint8_t* song_bytes;  // the bytes being loaded, only during the check
   size_t song_size;
   Module* song;  // checked, not yet taken
+  // The song of the pack appended to the program, checked when the intro
+  // loads its song, after the question: its loading does not delay the
+  // question. Null when there is none.
+  uint8_t* deferred_block;  // owns the bytes: the program file as it was read
+  const uint8_t* deferred_song;  // within deferred_block
+  size_t deferred_size;
+  char deferred_name[NAME_CAPACITY];
   char pending_note[SONG_NOTE_CAPACITY];  // the song's overlay line, shown once it plays
   bool song_change;  // accepted while the intro runs
   bool intro_running;
@@ -70,6 +76,28 @@ void* UserStreamOpen(const char* name) {
   return stream;
 }
 
+void DropDeferredSong() {
+  if (user_files.deferred_block != nullptr) FreeBlock(user_files.deferred_block);
+  user_files.deferred_block = nullptr;
+  user_files.deferred_song = nullptr;
+  user_files.deferred_size = 0;
+}
+
+// The block the program file was read into, handed to DeferSong with its pack.
+uint8_t* program_file_block = nullptr;
+
+// Keeps the song's bytes where they are, in the program file's block, which
+// it takes over: no copy of a large song before the question.
+bool DeferSong(const uint8_t* bytes, size_t size, const char* file_name) {
+  DropDeferredSong();
+  user_files.deferred_block = program_file_block;
+  program_file_block = nullptr;
+  user_files.deferred_song = bytes;
+  user_files.deferred_size = size;
+  snprintf(user_files.deferred_name, sizeof user_files.deferred_name, "%s", file_name);
+  return true;
+}
+
 bool OfferSong(const uint8_t* bytes, size_t size, const char* file_name) {
   RegisterSongStreams();
   user_files.song_bytes = bytes;
@@ -89,6 +117,7 @@ bool OfferSong(const uint8_t* bytes, size_t size, const char* file_name) {
   FormatUnperformedLine(summary, user_files.pending_note, sizeof user_files.pending_note);
   if (user_files.song != nullptr) FreeModule(user_files.song);  // never the playing one
   user_files.song = module;
+  DropDeferredSong();  // a song offered later goes before the pack's
   user_files.song_change = user_files.intro_running;
   return true;
 }
@@ -125,7 +154,8 @@ bool OfferTitle(const uint8_t* bytes, size_t size, const char* file_name) {
 constexpr char PACK_FALLBACK[] = "plays its own song and texts";
 
 // Each file of a whole pack on its own: one refused leaves the others taken.
-bool OfferPackContents(const PackContents& contents, const char* file_name) {
+// With defer_song the song is kept to be checked when the intro loads it.
+bool OfferPackContents(const PackContents& contents, const char* file_name, bool defer_song) {
   bool all = true;
   for (int i = 0; i < contents.entry_count; ++i) {
     const PackEntry& entry = contents.entries[i];
@@ -134,7 +164,7 @@ bool OfferPackContents(const PackContents& contents, const char* file_name) {
     snprintf(name, sizeof name, "%s (its %s)", file_name, ENTRY_NAMES[entry.kind]);
     bool taken = false;
     if (entry.kind == PACK_SONG) {
-      taken = OfferSong(entry.bytes, entry.size, name);
+      taken = defer_song ? DeferSong(entry.bytes, entry.size, name) : OfferSong(entry.bytes, entry.size, name);
     } else if (entry.kind == PACK_BOOT_TEXT) {
       taken = OfferText(TEXT_BOOT, entry.bytes, entry.size, name);
     } else if (entry.kind == PACK_END_TEXT) {
@@ -154,7 +184,7 @@ bool OfferPack(const uint8_t* bytes, size_t size, const char* file_name) {
     Refuse(file_name, PackStatusText(status), PACK_FALLBACK);
     return false;
   }
-  return OfferPackContents(contents, file_name);
+  return OfferPackContents(contents, file_name, false);
 }
 
 // The whole file in a block of AllocZeroed, or null with the reason.
@@ -166,9 +196,12 @@ uint8_t* ReadWholeFile(const char* path, size_t* size, const char** reason) {
   }
   uint8_t* bytes = nullptr;
   long length = -1;
-  if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
+  // A folder opens on some systems, but its first read fails; its size
+  // would say anything.
+  const bool readable = fgetc(file) != EOF || ferror(file) == 0;
+  if (readable && fseek(file, 0, SEEK_END) == 0) length = ftell(file);
   if (length < 0 || fseek(file, 0, SEEK_SET) != 0) {
-    *reason = "cannot be read (not a plain file)";
+    *reason = "cannot be read (a folder, or not a plain file)";
   } else if (static_cast<unsigned long>(length) > PACK_PAYLOAD_MAX) {
     *reason = "is larger than the 64 MB the intro takes";
   } else {
@@ -228,6 +261,18 @@ void RegisterSongStreams() {
 }
 
 Module* TakeUserSong() {
+  if (user_files.deferred_song != nullptr) {
+    uint8_t* block = user_files.deferred_block;
+    const uint8_t* bytes = user_files.deferred_song;
+    const size_t size = user_files.deferred_size;
+    char name[sizeof user_files.deferred_name];
+    memcpy(name, user_files.deferred_name, sizeof name);
+    user_files.deferred_block = nullptr;
+    user_files.deferred_song = nullptr;
+    user_files.deferred_size = 0;
+    OfferSong(bytes, size, name);
+    FreeBlock(block);
+  }
   Module* song = user_files.song;
   user_files.song = nullptr;
   if (song != nullptr) memcpy(song_note, user_files.pending_note, sizeof song_note);
@@ -242,13 +287,14 @@ bool TakeUserSongChange() {
 
 void SetIntroRunning(bool running) { user_files.intro_running = running; }
 
-const char* CurrentTitle() { return user_files.has_title ? user_files.title : WINDOW_TITLE; }
+const char* UserTitle() { return user_files.has_title ? user_files.title : nullptr; }
 
 void OfferProgramPayload(const char* program_path) {
   size_t size = 0;
   const char* reason = nullptr;
   uint8_t* file = ReadWholeFile(program_path, &size, &reason);
   if (file == nullptr) return;  // a program that cannot read itself runs as built
+  program_file_block = file;
   PackContents contents;
   const PackStatus status = FindProgramPayload(file, size, &contents);
   // A file of no format this build knows (a test's runner) has nothing to find.
@@ -257,16 +303,19 @@ void OfferProgramPayload(const char* program_path) {
     char name[NAME_CAPACITY];
     snprintf(name, sizeof name, "%s (the pack appended to it)", program_path);
     if (status == PACK_OK) {
-      OfferPackContents(contents, name);
+      OfferPackContents(contents, name, true);
     } else {
       Refuse(name, PackStatusText(status), PACK_FALLBACK);
     }
   }
-  FreeBlock(file);
+  // Freed here unless the pack's song now keeps it.
+  if (program_file_block != nullptr) FreeBlock(program_file_block);
+  program_file_block = nullptr;
 }
 
 void ForgetUserFiles() {
   if (user_files.song != nullptr) FreeModule(user_files.song);
+  DropDeferredSong();
   const bool running = user_files.intro_running;
   memset(&user_files, 0, sizeof user_files);
   user_files.intro_running = running;

@@ -29,7 +29,9 @@ struct Module;
 void RegisterSongStreams();
 
 // The accepted user song, loaded and checked, handed over once: the caller
-// owns it (FreeModule). Null when there is none waiting. Main thread.
+// owns it (FreeModule). Null when there is none waiting. The song of the
+// program's own pack is checked here (a refusal shows its message here).
+// Main thread.
 Module* TakeUserSong();
 
 // True once for each song accepted while the intro runs (after
@@ -38,12 +40,14 @@ bool TakeUserSongChange();
 // Called once the intro has loaded its song and runs its loop.
 void SetIntroRunning(bool running);
 
-// The window title a pack set (--title), or the built-in one. Main thread.
-const char* CurrentTitle();
+// The window title a pack set (--title), or null for the built-in one. Main thread.
+const char* UserTitle();
 
 // Reads the program's own file and offers the pack appended to it, if any: a
-// damaged or truncated one is refused with a message. `program_path` names the
-// running program's file (/proc/self/exe, or GetModuleFileNameA's path).
+// damaged or truncated one is refused with a message. The pack's title and
+// texts are checked at once; its song when the intro loads it (TakeUserSong),
+// so that a large song does not delay the question. `program_path` names the
+// running program's file (its link in /proc, or GetModuleFileNameA's path).
 void OfferProgramPayload(const char* program_path);
 
 // Forgets every accepted file (texts and title back to the built-in ones, a

@@ -8,6 +8,7 @@
 
 #include "audio/output_stream.h"
 #include "audio/playback_queries.h"
+#include "replayer/module.h"
 #include "shell/app_state.h"
 #include "shell/frame_timer.h"
 #include "shell/platform/platform.h"
@@ -16,7 +17,6 @@
 #include "visuals/layout.h"
 #include "visuals/noise_passes.h"
 #include "visuals/render_setup.h"
-#include "replayer/module.h"
 #include "visuals/text.h"
 #include "visuals/timeline_looks.h"
 #include "visuals/timeline_state.h"

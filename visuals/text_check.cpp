@@ -55,7 +55,8 @@ bool CompileUserText(UserTextKind kind, const uint8_t* bytes, size_t size, char*
     uint32_t point = 0;
     const size_t used = DecodeUtf8Point(bytes + at, size - at, &point);
     if (used == 0) {
-      snprintf(error, error_size, "line %d: not UTF-8 (byte %zu of the file)", line, at + 1);
+      snprintf(error, error_size, "line %d: not UTF-8 (byte %lu of the file)", line,
+               static_cast<unsigned long>(at + 1));
       return false;
     }
     const uint8_t* character = bytes + at;

@@ -1,7 +1,8 @@
 // snowfield-pack: writes copies of the released programs that play a given
 // song with given texts and title and no arguments, with no compiler: each
 // copy is the released file with a payload appended (shell/pack_payload.h),
-// which the program finds and checks at its start.
+// which the program finds and checks at its start. Built for Linux and, as
+// snowfield-pack.exe beside snowfield.exe, for Windows.
 // Tool, one thread. Usage:
 //   snowfield-pack --song SONG.xm [--boot-text F] [--end-text F] [--title TEXT]
 //                  --out DIR [--from RELEASE_DIR]
@@ -9,7 +10,12 @@
 // snowfield, snowfield.exe and web/; each of them that is there is packed.
 #include <stdio.h>
 #include <string.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -31,8 +37,13 @@ int Usage() {
 
 std::string ToolFolder() {
   char path[4096];
+#ifdef _WIN32
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path - 1);
+  if (length == 0 || length >= sizeof path - 1) return ".";
+#else
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
   if (length <= 0) return ".";
+#endif
   path[length] = '\0';
   return fs::path(path).parent_path().string();
 }
@@ -78,7 +89,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const char* program : {"snowfield", "snowfield.exe"}) {
     if (!fs::is_regular_file(fs::path(release) / program)) {
-      printf("%s/%s: not in the release folder; not packed\n", release.c_str(), program);
+      printf("%s: not in the release folder; not packed\n", (fs::path(release) / program).string().c_str());
       continue;
     }
     ok = WritePackedProgram(release, out, program, payload) && ok;
@@ -88,7 +99,7 @@ int main(int argc, char** argv) {
     ok = WritePackedPage(release, out, payload) && ok;
     ++written;
   } else {
-    printf("%s/web: not in the release folder; not packed\n", release.c_str());
+    printf("%s: not in the release folder; not packed\n", (fs::path(release) / "web").string().c_str());
   }
   if (written == 0) {
     fprintf(stderr, "snowfield-pack: %s holds none of snowfield, snowfield.exe, web/\n", release.c_str());

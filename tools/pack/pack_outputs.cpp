@@ -71,8 +71,8 @@ bool WritePackedPage(const std::string& release_dir, const std::string& out_dir,
   // not followed out of it.
   for (auto it = fs::recursive_directory_iterator(source, error); !error && it != fs::recursive_directory_iterator();
        it.increment(error)) {
-    const fs::path relative = fs::relative(it->path(), source, error);
-    if (error) break;
+    // Lexically: fs::relative would resolve a link and name its target.
+    const fs::path relative = it->path().lexically_relative(source);
     if (it->is_symlink()) continue;
     if (it->is_directory()) {
       fs::create_directories(target / relative, error);

@@ -1,0 +1,255 @@
+#!/usr/bin/env bash
+# A cracktro packed by snowfield-pack.exe (under Wine, as a Windows user packs
+# one; the same bytes as the Linux tool's) from the released snowfield.exe, run
+# under Wine in an Xvfb of its own with openbox and a private PulseAudio whose
+# sink's monitor is recorded: the question under the pack's title, the
+# pack's song heard block by block against xm2wav's render of it, and the end
+# look (red ground) on screen when the song's last order is heard. The
+# looks of the other orders are reported, not judged: Wine's position runs
+# ahead of its sink by a lead of its own (docs/wine-sound.md). Then the
+# released snowfield.exe given the song as Explorer gives a dropped file, its
+# quoted path with spaces on the command line: the song heard against the
+# render from its start.
+# Usage: wine_packed_test.sh SOURCE_DIR WINDOWS_BUILD_DIR WORK_DIR PCM_BLOCKS XM2WAV SNOWFIELD_PACK MAKE_USER_SONG
+# Exit 0 = passed, 1 = failed (a missing tool fails too).
+set -u
+
+source_dir=$1
+windows_build_dir=$2
+work_dir=$3
+pcm_blocks=$4
+xm2wav=$5
+snowfield_pack=$6
+make_user_song=$7
+released_exe=$windows_build_dir/snowfield.exe
+pack_title="Tests Group - packed for Windows"
+# The end look against the moment the last order's first frame was heard:
+# Wine's position leads its sink by up to about 100 ms (here the looks came
+# 49 ms early to 41 ms late), and a frame and the
+# capture's step come after; below 15 frames a second the check is not made
+# and the test fails, saying so.
+EARLY_MS=150
+LATE_MS=150
+FPS_FLOOR=15
+
+failures=0
+xvfb_pid=
+wm_pid=
+wine_pid=
+
+# shellcheck source=../support/pulse_server.sh
+. "$source_dir/tests/support/pulse_server.sh"
+# shellcheck source=../user_song/screen_looks.sh
+. "$source_dir/tests/user_song/screen_looks.sh"
+
+say() { echo "wine packed: $*"; }
+fail() { say "FAIL: $*"; failures=$((failures + 1)); }
+die() { say "FAIL: $*"; exit 1; }
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
+
+cleanup() {
+  if [ -n "$capture_pid" ]; then kill -INT "$capture_pid" 2>/dev/null; wait "$capture_pid" 2>/dev/null; fi
+  if [ -n "$wine_pid" ] && kill -0 "$wine_pid" 2>/dev/null; then
+    kill -KILL "$wine_pid" 2>/dev/null
+    wait "$wine_pid" 2>/dev/null
+  fi
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then timeout 10 wineserver -k 2>/dev/null; fi
+  pulse_stop
+  if [ -n "$wm_pid" ]; then kill "$wm_pid" 2>/dev/null; wait "$wm_pid" 2>/dev/null; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+}
+trap cleanup EXIT
+
+for tool in wine wineboot wineserver winepath Xvfb xdotool xwininfo xprop xwd convert cmake ffmpeg openbox \
+  pulseaudio pactl parec; do
+  command -v "$tool" >/dev/null 2>&1 || die "$tool is not installed (scripts/install-deps.sh test)"
+done
+for tool in "$pcm_blocks" "$xm2wav" "$snowfield_pack" "$make_user_song"; do [ -x "$tool" ] || die "$tool was not built"; done
+
+mkdir -p "$work_dir"
+if [ ! -f "$windows_build_dir/CMakeCache.txt" ]; then
+  (cd "$source_dir" && cmake --preset windows >"$work_dir/windows-configure.log" 2>&1) ||
+    { cat "$work_dir/windows-configure.log"; die "configuring the windows preset"; }
+fi
+(cd "$source_dir" && cmake --build --preset windows >"$work_dir/windows-build.log" 2>&1) ||
+  { tail -40 "$work_dir/windows-build.log"; die "building the windows preset"; }
+[ -f "$released_exe" ] || die "$released_exe was not built"
+
+# The song, its render, and the pack made from the released program alone.
+song=$work_dir/user-song.xm
+"$make_user_song" "$song" >"$work_dir/orders.txt" || die "make_user_song"
+mapfile -t order_frames < <(awk '{ print $4 }' "$work_dir/orders.txt")
+"$xm2wav" "$song" "$work_dir/render.wav" --seconds 40 >"$work_dir/xm2wav.log" 2>&1 || die "xm2wav could not render $song"
+rm -rf "$work_dir/release" "$work_dir/packed" "$work_dir/packed-on-linux"
+mkdir -p "$work_dir/release"
+cp "$released_exe" "$windows_build_dir/snowfield-pack.exe" "$work_dir/release/"
+end_text=$source_dir/tests/user_song/end.txt
+"$snowfield_pack" --song "$song" --end-text "$end_text" --title "$pack_title" \
+  --out "$work_dir/packed-on-linux" --from "$work_dir/release" >"$work_dir/pack-linux.log" 2>&1 ||
+  die "snowfield-pack: $(tail -2 "$work_dir/pack-linux.log" | tr '\n' ' ')"
+exe=$work_dir/packed/snowfield.exe
+
+display_file=$work_dir/display
+rm -f "$display_file"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" 2>"$work_dir/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+[ -s "$display_file" ] || die "Xvfb did not start: $(tail -1 "$work_dir/xvfb.log")"
+export DISPLAY=:$(head -1 "$display_file")
+openbox --sm-disable >"$work_dir/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+
+export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LP_NUM_THREADS=2  # as the intro test: llvmpipe on every core starves Wine's sound thread
+export WINEPREFIX=$work_dir/prefix
+if [ ! -f "$WINEPREFIX/.snowfield-ready" ]; then
+  rm -rf "$WINEPREFIX"
+  say "creating the Wine prefix $WINEPREFIX"
+  timeout 180 wineboot -i >"$work_dir/wineboot.log" 2>&1 ||
+    die "Wine cannot create a 32-bit prefix here: $(tail -2 "$work_dir/wineboot.log" | tr '\n' ' ')"
+  timeout 60 wineserver -w
+  touch "$WINEPREFIX/.snowfield-ready"
+fi
+pulse_start "$work_dir/pulse" || die "no sound server"
+
+# The pack as a Windows user makes it: snowfield-pack.exe from the release
+# folder it sits in, under Wine; the same bytes as the Linux tool writes.
+(cd "$work_dir" && timeout 120 wine release/snowfield-pack.exe --song user-song.xm --end-text "$(winepath -w "$end_text")" \
+  --title "$pack_title" --out packed) >"$work_dir/pack.log" 2>&1 ||
+  die "snowfield-pack.exe under Wine: $(tail -3 "$work_dir/pack.log" | tr '\n' ' ')"
+say "snowfield-pack.exe: $(grep -m1 'bytes of program' "$work_dir/pack.log" | tr -d '\r')"
+cmp -s "$exe" "$work_dir/packed-on-linux/snowfield.exe" ||
+  fail "snowfield-pack.exe and the Linux snowfield-pack wrote different programs"
+
+# Top-level windows with the title, as "id width height x y".
+titled_windows() {
+  xwininfo -root -tree 2>/dev/null |
+    awk -v t="\"$1\":" 'index($0, t) { if (match($0, /[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+ +\+-?[0-9]+\+-?[0-9]+/)) {
+      split(substr($0, RSTART, RLENGTH), g, /[x+ ]+/); print $1, g[1], g[2], g[5], g[6] } }' | sort -k2n
+}
+
+# The question box under TITLE (a window far smaller than the program's) of
+# the program wine_pid runs, within 30 s; sets box.
+wait_question() {
+  box=
+  for _ in $(seq 300); do
+    box=$(titled_windows "$1" | awk '$2 < 640 && $3 < 400' | head -1)
+    [ -n "$box" ] && return 0
+    kill -0 "$wine_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+STAMP_COMMAND="$pcm_blocks stamp $work_dir/packed.raw $work_dir/packed.stamps" pulse_record "$work_dir/packed.raw" ||
+  die "cannot record the sink"
+started=$(now)
+wine "$exe" >"$work_dir/wine.log" 2>&1 &
+wine_pid=$!
+wait_question "$pack_title" || die "no question under the pack's title within 30 s ($(titled_windows ERROR | head -1))"
+say "the question under \"$pack_title\" after $(elapsed "$started") s"
+sleep 0.3  # Wine focuses the box once it is mapped
+xdotool key Escape
+window=
+for _ in $(seq 200); do
+  window=$(titled_windows "$pack_title" | awk '$2 >= 640' | tail -1)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || die "no display window under the pack's title after answering No"
+shown_at=$(now)
+read -r window_id width height x y <<<"$window"
+say "display window $window_id ${width}x${height} at $x,$y"
+start_capture $((x + width / 2 - 32)) $((y + height / 2 - 32)) "$work_dir/screen.txt"
+# One pass from the music's start at 3 s (9.6 s) and into the loop.
+while awk -v e="$(elapsed "$shown_at")" 'BEGIN { exit !(e < 14.5) }'; do sleep 0.1; done
+xwd -silent -id "$window_id" 2>/dev/null | convert xwd:- "$work_dir/loop.png" 2>/dev/null
+xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
+for _ in $(seq 100); do kill -0 "$wine_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$wine_pid" 2>/dev/null; then
+  fail "the program did not end on Escape"
+else
+  wait "$wine_pid"
+  code=$?
+  [ "$code" = 0 ] && say "Escape: exit code 0" || fail "Escape: exit code $code"
+fi
+wine_pid=
+pulse_stop_recording
+stop_capture "$work_dir/screen.txt"
+
+# The sound: every block the render in order from the first heard one; the
+# silence Wine puts in when its stream comes late is Wine's and only told.
+heard_args=()
+for frame in "${order_frames[@]}"; do heard_args+=(--heard-at $((frame + 1))); done
+"$pcm_blocks" compare "$work_dir/packed.raw" "$work_dir/render.wav" --stamps "$work_dir/packed.stamps" \
+  "${heard_args[@]}" >"$work_dir/compare.txt" 2>&1 || die "pcm_blocks could not compare"
+summary=$(grep '^summary' "$work_dir/compare.txt")
+say "sound: $summary"
+value() { echo "$summary" | sed -nE "s/.* $1=([0-9-]+).*/\\1/p"; }
+[ "$(value first_sound)" -ge 0 ] 2>/dev/null || die "the recording is all silence: no music was heard"
+[ "$(value blocks)" -ge 500 ] 2>/dev/null || fail "less than 10 s of the packed song was heard"
+[ "$(value stale)" = 0 ] || fail "$(value stale) stale blocks"
+[ "$(value realignments)" = 0 ] || fail "the stream realigned $(value realignments) times"
+[ "$(value foreign)" = 0 ] || fail "$(value foreign) blocks are not the packed song"
+
+# The looks: white where an order flashes, red from the last order on.
+events=$(look_events "$work_dir/screen.txt")
+fps=$(echo "$events" | awk '$1 == "fps" { print $2 }')
+say "the capture saw ${fps:-no} frames a second"
+awk -v f="${fps:-0}" -v floor=$FPS_FLOOR 'BEGIN { exit !(f >= floor) }' ||
+  fail "${fps:-no} frames a second, below the $FPS_FLOOR the end look is checked at"
+heard_at() { awk -v f="$1" '$1 == "heard" && $4 == f && $0 ~ /unix time/ { print $NF }' "$work_dir/compare.txt"; }
+for i in "${!order_frames[@]}"; do
+  kind=flash
+  [ "$i" = 4 ] && kind=red
+  heard=$(heard_at $((order_frames[i] + 1)))
+  [ -n "$heard" ] || { [ "$i" = 4 ] && fail "the last order's first frame was never heard"; continue; }
+  shown=$(echo "$events" | awk -v k=$kind -v h="$heard" '$1 == k && $2 >= h - 0.5 { print $2; exit }')
+  if [ -z "$shown" ]; then
+    [ "$i" = 4 ] && fail "no end look after the last order was heard" || say "order position $i: no $kind seen"
+    continue
+  fi
+  awk -v s="$shown" -v h="$heard" -v e=$EARLY_MS -v l=$LATE_MS -v i="$i" -v k=$kind 'BEGIN { d = (s - h) * 1000
+    printf "wine packed: order position %d: %s look %+.1f ms from when it was heard%s\n", i, k, d,
+      (i == 4 ? sprintf(" (allowed -%d to +%d)", e, l) : "")
+    exit !(i != 4 || (d >= -e && d <= l)) }' || fail "the end look is out of step with the last order's sound"
+done
+
+# --- The released program with a dropped file's command line ---------------
+dropped_dir="$work_dir/My Music"
+mkdir -p "$dropped_dir"
+cp "$song" "$dropped_dir/user song.xm"
+dropped_path=$(winepath -w "$dropped_dir/user song.xm" 2>/dev/null)
+[ -n "$dropped_path" ] || die "winepath gave no Windows path for $dropped_dir"
+STAMP_COMMAND="$pcm_blocks stamp $work_dir/dropped.raw $work_dir/dropped.stamps" pulse_record "$work_dir/dropped.raw" ||
+  die "cannot record the sink"
+# wine passes each argument on, quoted when it has spaces, as Explorer quotes
+# a dropped file's path: the program splits its command line itself.
+wine "$released_exe" "$dropped_path" >"$work_dir/wine-dropped.log" 2>&1 &
+wine_pid=$!
+if ! wait_question "Mandrel 2718 - snowfield cracktro"; then
+  fail "dropped: no question ($(titled_windows ERROR | head -1); $(head -c 200 "$work_dir/wine-dropped.log"))"
+else
+  sleep 0.3
+  xdotool key Escape
+  sleep 8  # the music from 3 s on
+  xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
+  for _ in $(seq 100); do kill -0 "$wine_pid" 2>/dev/null || break; sleep 0.1; done
+fi
+kill -0 "$wine_pid" 2>/dev/null && { kill -KILL "$wine_pid" 2>/dev/null; fail "dropped: the program did not end on Escape"; }
+wait "$wine_pid" 2>/dev/null
+wine_pid=
+pulse_stop_recording
+"$pcm_blocks" compare "$work_dir/dropped.raw" "$work_dir/render.wav" --stamps "$work_dir/dropped.stamps" \
+  >"$work_dir/dropped-compare.txt" 2>&1 || fail "dropped: pcm_blocks could not compare"
+summary=$(grep '^summary' "$work_dir/dropped-compare.txt")
+say "dropped \"$dropped_path\": sound: $summary"
+[ "$(value blocks)" -ge 200 ] 2>/dev/null || fail "dropped: less than 4 s of the dropped song was heard"
+{ [ "$(value stale)" = 0 ] && [ "$(value realignments)" = 0 ] && [ "$(value foreign)" = 0 ]; } ||
+  fail "dropped: the sound is not the dropped song's render in order"
+
+if [ "$failures" -eq 0 ]; then say "passed"; exit 0; fi
+say "$failures check(s) failed; logs in $work_dir"
+exit 1
