@@ -31,10 +31,16 @@ void SetProgramFullScreen(bool on);
 bool ProgramFullScreen();
 // Runs the player fibers whose sleep is over; main fiber only.
 void RunDueThreads();
+// Off while the page hands the program a file (user_files.cpp): the program
+// is then asleep in one of its waits, or has not started, and a second wait
+// cannot nest in the first, so a message box shows as a notice and returns
+// at once with the answer Escape gives (message_box.cpp).
+void SetMessageBoxesWait(bool wait);
 
 // The page side, in web_page.js. Strings are UTF-8 in the wasm heap.
 extern "C" {
 int web_message_box(const char* text, const char* caption, int type);  // yields
+int web_message_notice(const char* text, const char* caption, int type);
 int web_screen_width(void);
 int web_screen_height(void);
 int web_request_fullscreen(void);  // yields until the browser has answered

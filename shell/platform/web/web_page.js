@@ -1,5 +1,6 @@
 // The page side of the browser backend, linked by emcc as a JavaScript
-// library: the question dialog, the window's canvas and its WebGL contexts,
+// library: the question dialog and the notices that nothing waits for (a
+// refused file's message), the window's canvas and its WebGL contexts,
 // the browser's full screen, the frame pacing that the program yields to and
 // the AudioWorklet node (page/audio_feed.js) that plays the wave-out's
 // sound, fed from here. Runs on the page's one thread; the calls that wait
@@ -139,24 +140,32 @@ var SnowfieldPageLibrary = {
     fullscreenElement: function() {
       return document.fullscreenElement || document.webkitFullscreenElement || null;
     },
-  },
 
-  web_message_box__deps: ['$SnowfieldPage', '$callUserCallback'],
-  web_message_box: function(text, caption, type) {
-    var message = UTF8ToString(text);
-    var title = UTF8ToString(caption);
-    return Asyncify.handleSleep(function(wakeUp) {
+    // The dialogs shown, bottom to top. Notices (messages that nothing waits
+    // for) stay above the dialog the program waits on. One listener takes
+    // the keys while any is up: the top one acts on them, and none reaches
+    // the program.
+    dialogs: [],
+
+    dialogKeyDown: function(event) {
+      event.stopPropagation();
+      var top = SnowfieldPage.dialogs[SnowfieldPage.dialogs.length - 1];
+      if (top) top.snowfieldKey(event);
+    },
+
+    dialogKeyUp: function(event) { event.stopPropagation(); },
+
+    // Shows a message box's dialog and calls `answer` with the button's
+    // result once the user has chosen; returns the result Escape gives.
+    openDialog: function(message, title, type, notice, answer) {
       var backdrop = document.createElement('div');
       backdrop.className = 'snowfield-dialog-backdrop';
       var dialog = document.createElement('div');
       dialog.className = 'snowfield-dialog';
       dialog.setAttribute('role', 'alertdialog');
       dialog.setAttribute('aria-modal', 'true');
-      dialog.setAttribute('aria-labelledby', 'snowfield-dialog-caption');
-      dialog.setAttribute('aria-describedby', 'snowfield-dialog-text');
       var heading = document.createElement('div');
       heading.className = 'snowfield-dialog-caption';
-      heading.id = 'snowfield-dialog-caption';
       heading.textContent = title;
       var body = document.createElement('div');
       body.className = 'snowfield-dialog-body';
@@ -164,53 +173,98 @@ var SnowfieldPageLibrary = {
       icon.className = 'snowfield-dialog-icon snowfield-icon-' + SnowfieldPage.iconKind(type);
       icon.setAttribute('aria-hidden', 'true');
       var paragraph = document.createElement('p');
-      paragraph.id = 'snowfield-dialog-text';
       paragraph.textContent = message;  // line breaks show through CSS
+      // The dialog the program waits on has the ids; a notice is told apart
+      // by its class.
+      if (notice) {
+        dialog.classList.add('snowfield-notice');
+      } else {
+        dialog.setAttribute('aria-labelledby', 'snowfield-dialog-caption');
+        dialog.setAttribute('aria-describedby', 'snowfield-dialog-text');
+        heading.id = 'snowfield-dialog-caption';
+        paragraph.id = 'snowfield-dialog-text';
+      }
       body.appendChild(icon);
       body.appendChild(paragraph);
       var row = document.createElement('div');
       row.className = 'snowfield-dialog-buttons';
       var choices = SnowfieldPage.buttons(type);
+      var dialogs = SnowfieldPage.dialogs;
       var answered = false;
-      function answer(result) {
+      function close(result) {
         if (answered) return;
         answered = true;
-        window.removeEventListener('keydown', onKey, true);
-        window.removeEventListener('keyup', swallow, true);
+        dialogs.splice(dialogs.indexOf(backdrop), 1);
         backdrop.remove();
-        SnowfieldPage.unlockAudio(function() { callUserCallback(function() { wakeUp(result); }); });
+        if (dialogs.length > 0) {
+          dialogs[dialogs.length - 1].snowfieldFocus();
+        } else {
+          window.removeEventListener('keydown', SnowfieldPage.dialogKeyDown, true);
+          window.removeEventListener('keyup', SnowfieldPage.dialogKeyUp, true);
+        }
+        answer(result);
       }
-      // Return takes the first button, Escape the last; no key reaches the
-      // program while the dialog is up.
-      function onKey(event) {
-        event.stopPropagation();
+      // Return takes the first button, Escape the last.
+      backdrop.snowfieldKey = function(event) {
         if (event.key === 'Enter') {
           event.preventDefault();
-          answer(choices[0][1]);
+          close(choices[0][1]);
         } else if (event.key === 'Escape') {
           event.preventDefault();
-          answer(choices[choices.length - 1][1]);
+          close(choices[choices.length - 1][1]);
         }
-      }
-      function swallow(event) { event.stopPropagation(); }
+      };
       var first = null;
       choices.forEach(function(choice) {
         var button = document.createElement('button');
         button.type = 'button';
         button.textContent = choice[0];
-        button.addEventListener('click', function() { answer(choice[1]); });
+        button.addEventListener('click', function() { close(choice[1]); });
         row.appendChild(button);
         if (!first) first = button;
       });
+      backdrop.snowfieldFocus = function() { first.focus(); };
       dialog.appendChild(heading);
       dialog.appendChild(body);
+      if (!notice) SnowfieldFiles.addQuestionControls(dialog, type);
       dialog.appendChild(row);
       backdrop.appendChild(dialog);
-      SnowfieldPage.root().appendChild(backdrop);
-      window.addEventListener('keydown', onKey, true);
-      window.addEventListener('keyup', swallow, true);
-      first.focus();
+      if (dialogs.length === 0) {
+        window.addEventListener('keydown', SnowfieldPage.dialogKeyDown, true);
+        window.addEventListener('keyup', SnowfieldPage.dialogKeyUp, true);
+      }
+      var firstNotice = notice ? -1 : dialogs.findIndex(function(shown) {
+        return shown.querySelector('.snowfield-notice') !== null;
+      });
+      if (firstNotice >= 0) {
+        dialogs[firstNotice].before(backdrop);
+        dialogs.splice(firstNotice, 0, backdrop);
+      } else {
+        SnowfieldPage.root().appendChild(backdrop);
+        dialogs.push(backdrop);
+        first.focus();
+      }
+      return choices[choices.length - 1][1];
+    },
+  },
+
+  web_message_box__deps: ['$SnowfieldPage', '$SnowfieldFiles', '$callUserCallback'],
+  web_message_box: function(text, caption, type) {
+    var message = UTF8ToString(text);
+    var title = UTF8ToString(caption);
+    return Asyncify.handleSleep(function(wakeUp) {
+      SnowfieldPage.openDialog(message, title, type, false, function(result) {
+        SnowfieldPage.unlockAudio(function() { callUserCallback(function() { wakeUp(result); }); });
+      });
     });
+  },
+
+  // A message while the program cannot wait for the answer (it is asleep in
+  // one of its waits, or has not started): the dialog stays until the user
+  // dismisses it, and the answer is the one Escape gives.
+  web_message_notice__deps: ['$SnowfieldPage'],
+  web_message_notice: function(text, caption, type) {
+    return SnowfieldPage.openDialog(UTF8ToString(text), UTF8ToString(caption), type, true, function() {});
   },
 
   web_screen_width: function() { return Math.round(window.screen.width); },
