@@ -39,8 +39,9 @@ wine_packages=(g++-mingw-w64-i686 wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i
 
 # The web build and its tests: emscripten, and a headless Chromium driven from
 # Node.js (Debian's, unless the machine has a Node.js with npm already), its
-# sound going to a PulseAudio of the test's own.
-web_packages=(emscripten ca-certificates chromium pulseaudio pulseaudio-utils)
+# WebGL on Mesa through EGL (libegl1), its sound going to a PulseAudio of the
+# test's own.
+web_packages=(emscripten ca-certificates chromium libegl1 pulseaudio pulseaudio-utils)
 if ! command -v npm >/dev/null 2>&1; then web_packages+=(nodejs npm); fi
 # Serving the page: emscripten, Node.js for the server, and OSMesa for the
 # host build of the asset tools that the cross build runs.

@@ -1,4 +1,4 @@
-// The web page's size and speed in Debian's headless Chromium on SwiftShader:
+// The web page's size and speed in Debian's headless Chromium on llvmpipe:
 // what the page transfers (gzip, as a server that compresses sends it, and
 // not), the time to the question and from the answer to the first frame,
 // and the frames per second the program shows in the 800 x 500 canvas and
@@ -10,6 +10,7 @@
 const fs = require('fs');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
+const {chromiumArgs} = require('../../tests/web/chromium_args.js');
 const {startServer} = require('../../tests/web/static_server.js');
 
 const webDir = process.argv[2];
@@ -36,8 +37,7 @@ async function run(url, width, height, answerLabel) {
   const browser = await puppeteer.launch({
     executablePath: '/usr/bin/chromium',
     headless: 'new',
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-           `--window-size=${width},${height}`, `--screen-info={${width}x${height}}`],
+    args: chromiumArgs(width, height, [`--screen-info={${width}x${height}}`]),
     defaultViewport: null,
   });
   try {

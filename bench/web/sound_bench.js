@@ -14,6 +14,7 @@
 const fs = require('fs');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
+const {chromiumArgs} = require('../../tests/web/chromium_args.js');
 const {startServer} = require('../../tests/web/static_server.js');
 const sink = require('../../tests/web/sink.js');
 const probe = require('../../tests/web/frame_probe.js');
@@ -35,8 +36,7 @@ async function run(url, width, height, answerLabel) {
     executablePath: '/usr/bin/chromium',
     headless: 'new',
     ignoreDefaultArgs: ['--mute-audio'],
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-           `--window-size=${width},${height}`, `--screen-info={${width}x${height}}`],
+    args: chromiumArgs(width, height, [`--screen-info={${width}x${height}}`]),
     defaultViewport: null,
   });
   const name = `${label}_${answerLabel}`;

@@ -26,7 +26,7 @@ if ! cmp -s "$root/tests/web/package-lock.json" "$modules/package-lock.json" ||
   (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
-echo "--- the page in headless Chromium (SwiftShader)"
+echo "--- the page in headless Chromium (llvmpipe)"
 NODE_PATH=$modules/node_modules node "$root/bench/web/page_bench.js" "$web_build/web"
 
 echo "--- its sound at a PulseAudio sink, and its picture against it"

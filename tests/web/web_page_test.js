@@ -1,4 +1,4 @@
-// The web page in Debian's headless Chromium (WebGL on SwiftShader), served
+// The web page in Debian's headless Chromium (WebGL on llvmpipe), served
 // from 127.0.0.1, its sound going to a private PulseAudio whose sink's
 // monitor is recorded (run_web_test.sh starts it), driven as a person would.
 // No: the boot screen against the OSMesa frame of the same code, the
@@ -22,6 +22,7 @@ const {execFileSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
+const {chromiumArgs} = require('./chromium_args.js');
 const {startServer} = require('./static_server.js');
 const {decodePng, pixelAt} = require('./png.js');
 const sink = require('./sink.js');
@@ -66,8 +67,7 @@ async function launch(width, height, env = {}) {
     executablePath: CHROMIUM,
     headless: 'new',
     ignoreDefaultArgs: ['--mute-audio'],
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-           `--window-size=${width},${height}`],
+    args: chromiumArgs(width, height),
     defaultViewport: null,
     env: {...process.env, ...env},
   });

@@ -17,6 +17,7 @@ const {execFileSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
+const {chromiumArgs} = require('./chromium_args.js');
 const {decodePng} = require('./png.js');
 const {compareWithRender, startRecording, stopRecording} = require('./sink.js');
 const {startServer} = require('./static_server.js');
@@ -47,7 +48,7 @@ async function launch() {
   return puppeteer.launch({
     executablePath: CHROMIUM,
     headless: 'new',
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--window-size=1280,800'],
+    args: chromiumArgs(1280, 800),
     ignoreDefaultArgs: ['--mute-audio'],
     defaultViewport: null,
   });
