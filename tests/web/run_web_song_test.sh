@@ -13,25 +13,16 @@ web_dir=$1 xm2wav=$2 built_in=$3 capture=$4 pcm_blocks=$5 source_dir=$6 work_dir
 here=$(cd "$(dirname "$0")" && pwd)
 song=$source_dir/tests/fuzz/corpus/typical.xm
 
-for tool in node npm /usr/bin/chromium pulseaudio pactl parec; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "missing tool: $tool (scripts/install-deps.sh test installs it)" >&2
-    exit 1
-  fi
-done
+# shellcheck source=browser_setup.sh
+source "$here/browser_setup.sh"
+browser_setup_tools || exit 1
 for file in "$web_dir/index.html" "$web_dir/snowfield.js" "$web_dir/snowfield.wasm" "$web_dir/snowfield.pack" \
             "$xm2wav" "$built_in" "$capture" "$pcm_blocks" "$song"; do
   [ -e "$file" ] || { echo "missing: $file" >&2; exit 1; }
 done
 
 mkdir -p "$work_dir"
-modules=$work_dir/npm
-if ! cmp -s "$here/package-lock.json" "$modules/package-lock.json" || [ ! -d "$modules/node_modules/puppeteer-core" ]; then
-  rm -rf "$modules"
-  mkdir -p "$modules"
-  cp "$here/package.json" "$here/package-lock.json" "$modules/"
-  (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error)
-fi
+browser_setup_modules "$work_dir/npm"
 
 # Longer than any recording the test makes.
 "$xm2wav" "$built_in" "$work_dir/built_in.wav" --seconds 60 >"$work_dir/xm2wav.log" 2>&1

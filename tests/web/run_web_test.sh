@@ -11,24 +11,15 @@ set -euo pipefail
 web_dir=$1 xm2wav=$2 song=$3 capture=$4 pcm_blocks=$5 work_dir=$6
 here=$(cd "$(dirname "$0")" && pwd)
 
-for tool in node npm /usr/bin/chromium pulseaudio pactl parec; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "missing tool: $tool (scripts/install-deps.sh test installs it)" >&2
-    exit 1
-  fi
-done
+# shellcheck source=browser_setup.sh
+source "$here/browser_setup.sh"
+browser_setup_tools || exit 1
 for file in "$web_dir/index.html" "$web_dir/snowfield.js" "$web_dir/snowfield.wasm" "$xm2wav" "$song" "$capture" "$pcm_blocks"; do
   [ -e "$file" ] || { echo "missing: $file" >&2; exit 1; }
 done
 
 mkdir -p "$work_dir"
-modules=$work_dir/npm
-if ! cmp -s "$here/package-lock.json" "$modules/package-lock.json" || [ ! -d "$modules/node_modules/puppeteer-core" ]; then
-  rm -rf "$modules"
-  mkdir -p "$modules"
-  cp "$here/package.json" "$here/package-lock.json" "$modules/"
-  (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error)
-fi
+browser_setup_modules "$work_dir/npm"
 
 # Longer than the page can play in the test, however slow the machine: the
 # tapped sound past the render would count as not the song.
