@@ -33,17 +33,39 @@ sudo_cmd=()
     --no-install-recommends "${watch_tools[@]}" >>"$work_dir/apt.log" 2>&1 ||
   { say "FAIL: could not install the watching tools"; tail "$work_dir/apt.log"; exit 1; }
 
+# The X server starts once the run command has installed the X core fonts
+# that the question box draws with (xfonts-base): a server reads its font
+# folders when it starts, and with -noreset it never reads them again. The
+# run command is started first, on the display number the server will take.
 # -noreset: a server left with no client resets, and refuses a client that
 # connects meanwhile (see start_x_server in tests/e2e/desktop.sh).
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work_dir/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work_dir/display" ] && break; sleep 0.05; done
-[ -s "$work_dir/display" ] || { say "FAIL: Xvfb did not start"; exit 1; }
-export DISPLAY=:$(tr -d '\n' <"$work_dir/display")
+display_number=
+for number in $(seq 60 99); do
+  if [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ]; then
+    display_number=$number
+    break
+  fi
+done
+[ -n "$display_number" ] || { say "FAIL: no free display number"; exit 1; }
+export DISPLAY=:$display_number
 
 started=$(date +%s)
 scripts/run.sh >"$work_dir/run.log" 2>&1 &
 run_pid=$!
+
+# The build, which comes after the install, takes far longer than the
+# server's start, so the server is up before the program asks for it.
+fonts_installed() { dpkg-query -W -f='${Status}' xfonts-base 2>/dev/null | grep -q 'install ok installed'; }
+for _ in $(seq 3000); do  # the install: up to 10 minutes
+  fonts_installed && break
+  kill -0 "$run_pid" 2>/dev/null || break
+  sleep 0.2
+done
+fonts_installed || { say "FAIL: the run command did not install xfonts-base"; tail -n 30 "$work_dir/run.log"; exit 1; }
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp -noreset 2>"$work_dir/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.05; done
+xwininfo -root >/dev/null 2>&1 || { say "FAIL: Xvfb did not start: $(tail -1 "$work_dir/xvfb.log")"; exit 1; }
 
 # "ID WxH" of each window with the title, one per line.
 titled() {
