@@ -18,8 +18,11 @@ bool WriteBytes(const fs::path& path, const uint8_t* first, size_t first_size, c
                 size_t second_size) {
   FILE* file = fopen(path.string().c_str(), "wb");
   if (file == nullptr) return false;
-  bool written = fwrite(first, 1, first_size, file) == first_size;
-  written = written && fwrite(second, 1, second_size, file) == second_size;
+  // An empty part may come as a null pointer, which fwrite must not get.
+  auto put = [file](const uint8_t* bytes, size_t size) {
+    return size == 0 || fwrite(bytes, 1, size, file) == size;
+  };
+  bool written = put(first, first_size) && put(second, second_size);
   return fclose(file) == 0 && written;
 }
 
