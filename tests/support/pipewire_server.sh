@@ -20,7 +20,13 @@
 #   pulse_unreachable DIR  points clients at an empty runtime folder: no server
 #
 # The graph runs at 44.1 kHz only: at its default 48 kHz it resamples, and no
-# block of a 44.1 kHz render then matches what the monitor recorded.
+# block of a 44.1 kHz render then matches what the monitor recorded. Its
+# cycle is never shorter than 256 frames (5.8 ms): the graph runs at the
+# smallest quantum a node asks for, and the recorder's 5 ms drove it to 128
+# frames, a 2.9 ms cycle that SDL's pipewire driver missed on two cores
+# (128-frame silences and losses at the sink, 384 to 640 frames lost a run).
+# At PipeWire's default quantum (1024) the recorder's arrival stamps come
+# 23 ms apart, too coarse to time the position against; at 256 both hold.
 
 # The client settings, the recorder and the unreachable folder are those of
 # the PulseAudio server: pipewire-pulse speaks the same protocol to parec.
@@ -63,6 +69,7 @@ pulse_start() {
 context.properties = {
     default.clock.rate = 44100
     default.clock.allowed-rates = [ 44100 ]
+    default.clock.min-quantum = 256
 }
 EOF
   # wireplumber talks to the session bus; the test's own, not the user's.
