@@ -16,6 +16,7 @@
 #include "visuals/debug_overlay.h"
 #include "visuals/layout.h"
 #include "visuals/noise_passes.h"
+#include "visuals/random.h"
 #include "visuals/render_setup.h"
 #include "visuals/text.h"
 #include "visuals/timeline_looks.h"
@@ -183,6 +184,34 @@ void FollowClockRestart(float previous_clock) {
   t.order_start_seconds += t.now_seconds - t.prev_seconds;
 }
 
+// The passes in their fixed order, each where its look is on.
+void DrawPasses() {
+  TimelineState& t = timeline;
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+
+  SetPerspective(display_width, display_height);
+  if (t.noise_layers_on) DrawNoiseLayers();
+
+  SetOrtho(display_width, display_height);
+  glBindTexture(GL_TEXTURE_2D, FONT_TEXTURE);
+  if (t.dark_bands_on) DrawDarkBands();
+  if (t.end_text_on) DrawEndText();
+  if (t.loading_stripes_on) DrawLoadingStripes();
+  if (t.boot_screen_on) {
+    DrawConsoleFrame();
+    DrawBootText();
+  }
+  if (t.flash_on) {
+    const float p = (t.scene_clock - t.flash_start) * 2.0f;
+    if (p > RAMP_END) t.flash_on = 0;
+    DrawFlash(1.0f - sinf(p));  // once more past the end, just above 0
+  }
+  if (t.badge_on) DrawBadge();
+  if (debug_overlay_on) DrawDebugOverlay();
+  if (final_overlay_on) DrawScanlines();
+}
+
 }  // namespace
 
 // A missing frame timer (its allocation failed) reads as time 0.
@@ -206,29 +235,35 @@ int RenderFrame() {
 
   glClearColor(t.clear_colour[0], t.clear_colour[1], t.clear_colour[2], 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
-
   StepZoom();
-  SetPerspective(display_width, display_height);
-  if (t.noise_layers_on) DrawNoiseLayers();
-
-  SetOrtho(display_width, display_height);
-  glBindTexture(GL_TEXTURE_2D, FONT_TEXTURE);
-  if (t.dark_bands_on) DrawDarkBands();
-  if (t.end_text_on) DrawEndText();
-  if (t.loading_stripes_on) DrawLoadingStripes();
-  if (t.boot_screen_on) {
-    DrawConsoleFrame();
-    DrawBootText();
-  }
-  if (t.flash_on) {
-    const float p = (t.scene_clock - t.flash_start) * 2.0f;
-    if (p > RAMP_END) t.flash_on = 0;
-    DrawFlash(1.0f - sinf(p));  // once more past the end, just above 0
-  }
-  if (t.badge_on) DrawBadge();
-  if (debug_overlay_on) DrawDebugOverlay();
-  if (final_overlay_on) DrawScanlines();
+  DrawPasses();
   return 1;
+}
+
+// The GL state of every pass is first met here, with all of them on, so a
+// driver that builds a shader for each new state (a browser's GL 1.1
+// emulation, Mesa) does so before the first frame and not in the frame where
+// a look first shows: the first flash came a shader build late, 13 ms in an
+// idle browser, 60 ms in a busy one. Everything the passes change outside GL
+// is put back, and what they drew is cleared.
+void PrimeDrawPaths() {
+  TimelineState& t = timeline;
+  const TimelineState saved_timeline = t;
+  const TextState saved_text = text_state;
+  const uint32_t saved_random = random_state;
+  const uint8_t saved_debug_overlay = debug_overlay_on;
+  const uint8_t saved_final_overlay = final_overlay_on;
+
+  t.noise_layers_on = t.dark_bands_on = t.end_text_on = t.loading_stripes_on = 1;
+  t.boot_screen_on = t.flash_on = t.badge_on = 1;
+  t.flash_start = t.scene_clock;
+  debug_overlay_on = final_overlay_on = 1;
+  DrawPasses();
+
+  t = saved_timeline;
+  text_state = saved_text;
+  random_state = saved_random;
+  debug_overlay_on = saved_debug_overlay;
+  final_overlay_on = saved_final_overlay;
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }

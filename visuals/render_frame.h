@@ -12,3 +12,6 @@ extern float fps_max;
 
 // Draws one picture into the back buffer. Always returns 1.
 int RenderFrame();
+// Each pass drawn once with the context's first state, then cleared; no state
+// outside GL changes. Called by InitRenderState.
+void PrimeDrawPaths();

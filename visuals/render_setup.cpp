@@ -1,11 +1,13 @@
 // Once-per-context GL state and the two textures from the embedded bitmaps,
-// plus a new frame timer. Main thread, right after the display window made its
-// GL context current. Depends on the resource services (LoadImageA, GetObjectA).
+// plus a new frame timer; then every pass drawn once, unseen. Main thread,
+// right after the display window made its GL context current. Depends on the
+// resource services (LoadImageA, GetObjectA).
 #include "visuals/render_setup.h"
 
 #include "shell/frame_timer.h"
 #include "visuals/gl_names.h"
 #include "visuals/layout.h"
+#include "visuals/render_frame.h"
 #include "visuals/timeline_state.h"
 
 int InitRenderState() {
@@ -35,6 +37,7 @@ int InitRenderState() {
     timeline.fog_colour[i] = BOOT_COLOUR[i];
   }
   glFogfv(GL_FOG_COLOR, timeline.fog_colour);
+  PrimeDrawPaths();
   return 1;
 }
 

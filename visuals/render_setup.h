@@ -4,7 +4,8 @@
 
 // From display_width and display_height; needs no GL context.
 void ComputeLayoutMetrics();
-// GL state, the font and noise textures, a new frame timer. Returns 1.
+// GL state, the font and noise textures, a new frame timer, the passes
+// primed (PrimeDrawPaths). Returns 1.
 int InitRenderState();
 int LoadTexture(int resource_id, int wrap, int filter);
 void SetPerspective(int width, int height);

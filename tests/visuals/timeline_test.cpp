@@ -453,4 +453,44 @@ TEST_F(Timeline, MissingFrameTimerReadsAsTimeZero) {
   EXPECT_EQ(ReadFrame().At(PROBE_X, PROBE_Y), BOOT);
 }
 
+// Priming the passes when a context is made (at the start, and again in the
+// end look, as after a full-screen toggle) draws nothing that stays and
+// changes no state a frame reads: every frame of the show is the same as
+// without it, the random stripes and jittered noise included.
+TEST_F(Timeline, PrimingTheDrawPathsChangesNoFrame) {
+  auto show = [this](bool prime) {
+    ResetVisuals(W, H);
+    std::vector<Frame> frames;
+    if (prime) PrimeDrawPaths();
+    for (double seconds : {0.5, 1.5, 2.5}) {
+      RenderAt(seconds);
+      frames.push_back(ReadFrame());
+    }
+    fake_playback.order = 0;
+    fake_playback.row = 0;
+    for (double seconds : {3.5, 3.6, 4.0}) {
+      RenderAt(seconds);
+      frames.push_back(ReadFrame());
+    }
+    EnterOrder(1, 12.0);
+    frames.push_back(ReadFrame());
+    EnterOrder(2, 20.0);
+    frames.push_back(ReadFrame());
+    if (prime) PrimeDrawPaths();
+    debug_overlay_on = 1;
+    for (double seconds : {20.1, 21.0}) {
+      RenderAt(seconds);
+      frames.push_back(ReadFrame());
+    }
+    return frames;
+  };
+  const std::vector<Frame> plain = show(false);
+  const std::vector<Frame> primed = show(true);
+  ASSERT_EQ(plain.size(), primed.size());
+  for (size_t i = 0; i < plain.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(CountDiffering(plain[i], primed[i]), 0);
+  }
+}
+
 }  // namespace

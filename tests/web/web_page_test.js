@@ -34,9 +34,14 @@ const MUSIC_START_S = 3;
 const ORDER_TWO_HEARD_S = MUSIC_START_S + 2 * sink.ORDER_FRAMES / sink.RATE;
 // The triggers timed, with the look each brings.
 const TRIGGERS = [[0, 'flash'], [1, 'flash'], [2, 'red']];
-// A look may show at most this much before its sound, and this much plus
-// one frame after it: one output block (as on the desktop).
+// A look may show at most this much before its sound, and must show in the
+// first frame that begins this much after it: one output block (as on the
+// desktop).
 const GOAL_MS = 20;
+// The frame that first shows a look must be drawn in this long: a look
+// whose first frame waited for a shader to be built took 13 to 90 ms, the
+// frames of the noise look take 0.3 to 4 ms.
+const DRAW_LIMIT_MS = 10;
 // Below this frame rate no timing is believed: the test fails instead.
 const FRAME_RATE_FLOOR = 15;
 // The program's sound must end this soon after Escape goes down.
@@ -279,6 +284,15 @@ function checkPosition(name, sound, samples) {
 // Each trigger's look in the frames the program drew, against the moment
 // the sink played the first frame of its order; and on the screen, for the
 // display path's own delay. The frame rate must be above the floor.
+// The program cannot draw between the browser's animation frames, and those
+// come unevenly on a loaded machine (the read-back around the triggers makes
+// the page wait for each frame to be drawn, and llvmpipe's frames with the
+// noise are slow): one came 64 ms after the one before it at a median of
+// 30 ms. So the bound is in the frames the program was given: no frame may
+// show the look more than GOAL_MS before its sound, the first frame that
+// began GOAL_MS after it must show it (a position that trails, a stale read
+// or a missed trigger fails this), and that frame must be drawn within
+// DRAW_LIMIT_MS.
 function checkLooks(name, sound, drawn, screen) {
   const firstSound = sink.firstSoundFrame(renderWav);
   const intervals = [];
@@ -297,16 +311,18 @@ function checkLooks(name, sound, drawn, screen) {
     }
     const {drawnLook, screenLook} = probe.showingLook(drawn, screen, probe.LOOKS[look], heard);
     if (!check(drawnLook !== null, `${name}: order ${order}'s ${look} drawn within a second of its sound`)) continue;
-    // The frame began within one frame after the sound (the position and
-    // the pacing); what it took to draw and what the display path adds are
-    // printed beside it.
+    const at = drawn.indexOf(drawnLook);
+    const due = drawn.find((f) => f.began >= heard + GOAL_MS);
     const offset = drawnLook.began - heard;
+    const drawMs = drawnLook.ended - drawnLook.began;
+    const gap = at > 0 ? drawnLook.began - drawn[at - 1].began : NaN;
     const screenText = screenLook ? `, on the screen ${(screenLook.ms - heard).toFixed(0)} ms (display path ` +
                                     `${(screenLook.ms - drawnLook.ended).toFixed(0)} ms)` : ', not seen on the screen';
-    check(offset >= -GOAL_MS && offset <= GOAL_MS + frameMs,
+    check(offset >= -GOAL_MS && due !== undefined && drawnLook.began <= due.began && drawMs <= DRAW_LIMIT_MS,
           `${name}: order ${order}'s ${look}: the frame that shows it began ${offset.toFixed(0)} ms after its sound ` +
-          `(bound -${GOAL_MS} to +${(GOAL_MS + frameMs).toFixed(0)}), ended ${(drawnLook.ended - heard).toFixed(0)} ms` +
-          screenText);
+          `(${gap.toFixed(0)} ms after the frame before; the first frame ${GOAL_MS} ms after the sound began at ` +
+          `${due ? (due.began - heard).toFixed(0) : 'none'} and must show it) and was drawn in ${drawMs.toFixed(0)} ms ` +
+          `(at most ${DRAW_LIMIT_MS})` + screenText);
   }
 }
 
