@@ -170,6 +170,28 @@ TEST(WavePosition, StreamTimingGivesTheHeardSoundAndAReportOfNothingIsNotTaken) 
   }
 }
 
+// The first reports after the start (PulseAudio: sink 10 to 35 ms, nothing
+// handed yet) are not laid on the clock; pipewire-pulse reports no sink
+// buffer. 176400 bytes a second: 1764 bytes are 10 ms.
+TEST(WavePosition, StreamTimingIsTakenOnceTheSinkHoldsMoreThanItsBuffer) {
+  struct Case {
+    const char* name;
+    int64_t since_underrun_bytes;
+    uint64_t sink_usec;
+    bool settled;
+  } const cases[] = {
+      {"nothing handed to the sink yet", -1, 15000, false},
+      {"10 ms handed to a sink that holds 15 ms", 1764, 15000, false},
+      {"exactly the sink's buffer handed", 1764, 10000, true},
+      {"20 ms handed to a sink that holds 15 ms", 3528, 15000, true},
+      {"a sink that reports no buffer", -1, 0, true},
+      {"a wild count does not wrap", INT64_MAX, UINT64_MAX / 2, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StreamTimingSettled(c.since_underrun_bytes, c.sink_usec, 176400), c.settled) << c.name;
+  }
+}
+
 WAVEFORMATEX Stereo16(DWORD rate) {
   WAVEFORMATEX format = {};
   format.wFormatTag = WAVE_FORMAT_PCM;

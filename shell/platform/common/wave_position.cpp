@@ -59,6 +59,13 @@ int64_t StreamHeardBytes(uint64_t sound_bytes, bool timing_known, uint64_t laten
   return static_cast<int64_t>(sound_bytes > held ? sound_bytes - held : 0);
 }
 
+bool StreamTimingSettled(int64_t since_underrun_bytes, uint64_t sink_usec, uint32_t bytes_per_second) {
+  if (sink_usec == 0) return true;
+  if (since_underrun_bytes < 0 || bytes_per_second == 0) return false;
+  unsigned __int128 usec = static_cast<unsigned __int128>(since_underrun_bytes) * 1000000;
+  return usec / bytes_per_second >= sink_usec;
+}
+
 void ReportPosition(uint64_t heard_bytes, const WAVEFORMATEX& format, MMTIME* time) {
   // Samples and milliseconds come from the block size and rate that the
   // device was opened with; the average byte rate is not trusted, since a

@@ -53,6 +53,14 @@ enum StreamClock { STREAM_CLOCK_TIMING, STREAM_CLOCK_BUFFER, STREAM_CLOCK_NONE }
 int64_t StreamHeardBytes(uint64_t sound_bytes, bool timing_known, uint64_t latency_usec,
                          uint32_t bytes_per_second, uint32_t buffer_bytes, StreamClock* clock);
 
+// Whether a stream's timing report can be laid on the clock: the server
+// counts the sink's own buffer (`sink_usec`) in the stream's time only once
+// the sink has been handed more sound than that since the stream last ran
+// dry (`since_underrun_bytes`, negative when it has been handed none). An
+// earlier report makes the time start from 0 at once, ahead of the ear by
+// the sink's latency. A sink that reports no buffer has nothing to wait for.
+bool StreamTimingSettled(int64_t since_underrun_bytes, uint64_t sink_usec, uint32_t bytes_per_second);
+
 // Fills `time` with the heard position in the unit it asks for (bytes,
 // samples or milliseconds; any other unit falls back to bytes and says so).
 // The counts are DWORDs that wrap at 2^32 as the platform's own do, so

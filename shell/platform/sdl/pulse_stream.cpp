@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/time.h>
 
 namespace {
 
@@ -51,6 +52,23 @@ struct PaBufferAttr {
   uint32_t prebuf;
   uint32_t minreq;
   uint32_t fragsize;
+};
+
+// libpulse's timing record of a stream, as the server last reported it.
+struct PaTimingInfo {
+  struct timeval timestamp;
+  int synchronized_clocks;
+  uint64_t sink_usec;
+  uint64_t source_usec;
+  uint64_t transport_usec;
+  int playing;
+  int write_index_corrupt;
+  int64_t write_index;
+  int read_index_corrupt;
+  int64_t read_index;
+  uint64_t configured_sink_usec;
+  uint64_t configured_source_usec;
+  int64_t since_underrun;
 };
 
 // The head of libpulse's server record: the fields read here come first.
@@ -96,6 +114,7 @@ struct PulseCalls {
   PaOperation* (*stream_cork)(PaStream*, int, StreamSuccess, void*);
   int (*stream_get_latency)(PaStream*, uint64_t*, int*);
   PaOperation* (*stream_update_timing_info)(PaStream*, StreamSuccess, void*);
+  const PaTimingInfo* (*stream_get_timing_info)(PaStream*);
   const PaBufferAttr* (*stream_get_buffer_attr)(PaStream*);
   int (*stream_disconnect)(PaStream*);
   void (*stream_unref)(PaStream*);
@@ -145,6 +164,7 @@ const PulseCalls* Pulse() {
              Find(l, "pa_stream_cork", &c.stream_cork) &&
              Find(l, "pa_stream_get_latency", &c.stream_get_latency) &&
              Find(l, "pa_stream_update_timing_info", &c.stream_update_timing_info) &&
+             Find(l, "pa_stream_get_timing_info", &c.stream_get_timing_info) &&
              Find(l, "pa_stream_get_buffer_attr", &c.stream_get_buffer_attr) &&
              Find(l, "pa_stream_disconnect", &c.stream_disconnect) &&
              Find(l, "pa_stream_unref", &c.stream_unref) &&
@@ -161,6 +181,9 @@ const PulseCalls* Pulse() {
 constexpr uint32_t TARGET_FRAMES = 2048;
 constexpr uint32_t SCRATCH_BYTES = 16384;
 constexpr int CONNECT_WAIT_MS = 1000;
+// Longer than any sink buffer seen at the start (35 ms on PulseAudio at 200
+// ms latency).
+constexpr uint64_t SETTLE_LIMIT_MS = 250;
 // The loop's thread feeds the stream as SDL's audio thread fed the device,
 // and gets the same modest real-time priority where the system grants it
 // (the level of the platform's time-critical threads); refused, it plays at
@@ -187,11 +210,13 @@ struct PulseStream {
   uint32_t buffer_bytes;  // what the server keeps of the stream when full
   bool started;  // uncorked since the open or the last restart
   bool feed_raised;  // the loop's thread has asked for its priority
-  // The server has answered a timing request made after the start: until
-  // then libpulse's figures are of a stream that stood still, laid on the
-  // clock from the moment of the request, which under load is well before
-  // the sink plays (the position ran up to 30 ms ahead at the start).
+  // The server has answered a timing request made after the start, and
+  // the answer counts the sink's buffer: before, libpulse's figures are of
+  // a stream that stood still, or leave the sink's buffer out, and the
+  // position ran ahead of the ear by up to 30 ms at the start (by the
+  // sink's latency, 10 to 35 ms, at 200 ms).
   bool timed_since_start;
+  uint64_t started_ms;  // SDL's clock when the stream was last uncorked
   WaveQueue* queue;
   uint8_t part_frame[4];  // taken from the queue, not yet a whole frame
   uint32_t part_frame_bytes;
@@ -243,8 +268,24 @@ void FillStream(PulseStream& s, size_t bytes) {
   }
 }
 
-void NoteTiming(PaStream*, int, void* user_data) {
-  static_cast<PulseStream*>(user_data)->timed_since_start = true;
+// An answer to a timing request made since the start. Until one shows the
+// sink past its own buffer (StreamTimingSettled) the server is asked again,
+// for at most SETTLE_LIMIT_MS: a server whose figures never settle is taken
+// as it is after that.
+void NoteTiming(PaStream* stream, int, void* user_data) {
+  PulseStream& s = *static_cast<PulseStream*>(user_data);
+  const PaTimingInfo* info = s.pulse->stream_get_timing_info(stream);
+  bool settled = info == nullptr ||
+                 StreamTimingSettled(info->since_underrun, info->sink_usec, s.bytes_per_second) ||
+                 SDL_GetTicks64() - s.started_ms >= SETTLE_LIMIT_MS;
+  if (!settled) {
+    PaOperation* operation = s.pulse->stream_update_timing_info(stream, NoteTiming, &s);
+    if (operation != nullptr) {
+      s.pulse->operation_unref(operation);
+      return;
+    }
+  }
+  s.timed_since_start = true;
 }
 
 // Always on the loop's thread, which asks for its priority the first time.
@@ -392,6 +433,7 @@ void StartPulseStream(PulseStream* s) {
   FillStream(*s, s->pulse->stream_writable_size(s->stream));
   if (s->started) return;
   s->started = true;
+  s->started_ms = SDL_GetTicks64();
   PaOperation* operation = s->pulse->stream_cork(s->stream, 0, nullptr, nullptr);
   if (operation != nullptr) s->pulse->operation_unref(operation);
   // The timing from before the start is of a stream that stood still; the
