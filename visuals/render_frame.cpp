@@ -241,11 +241,11 @@ int RenderFrame() {
 }
 
 // The GL state of every pass is first met here, with all of them on, so a
-// driver that builds a shader for each new state (a browser's GL 1.1
-// emulation, Mesa) does so before the first frame and not in the frame where
-// a look first shows: the first flash came a shader build late, 13 ms in an
-// idle browser, 60 ms in a busy one. Everything the passes change outside GL
-// is put back, and what they drew is cleared.
+// driver that builds a shader for each new state (the browser's GL 1.1
+// emulation does) builds them before the first frame and not in the frame
+// where a look first shows: the first flash came a shader build late, 13 ms
+// in an idle browser, up to 90 ms in a busy one. Everything the passes change
+// outside GL is put back, and what they drew is cleared.
 void PrimeDrawPaths() {
   TimelineState& t = timeline;
   const TimelineState saved_timeline = t;
