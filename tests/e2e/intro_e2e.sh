@@ -94,10 +94,14 @@ overlay_rows_brighter() {
   echo $rows
 }
 
-# The noise look: no console frame and a grainy picture.
+# The noise look: no console frame and a grainy picture. The frame's left
+# edge is white all the way down; one pixel there is not enough to tell, as
+# a bright texel of the zoomed noise under the flash's last light is as
+# bright (the look was taken for missing 371 ms after order 0 so).
 check_noise() {
-  local border=($(pixel "$1" 1 250))
-  [ "${border[0]}" -lt 150 ] || return 1
+  local white
+  white=$(column "$1" 1 200 300 | awk '$1 >= 180 && $2 >= 180 && $3 >= 180 { n++ } END { print n + 0 }')
+  [ "$white" -lt 101 ] || return 1
   local spread
   spread=$(convert "$1" -crop 200x100+300+200 +repage -colorspace gray -format "%[fx:standard_deviation]" info: 2>/dev/null)
   [ -n "$spread" ] && less_than 0.03 "$spread"
