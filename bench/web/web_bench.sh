@@ -17,14 +17,9 @@ for file in "$web_build/web/index.html" "$native"; do
 done
 cmake --build "$web_build" --target mixer_bench_scalar mixer_bench_simd >/dev/null
 
-modules=$web_build/bench/web/npm
-if ! cmp -s "$root/tests/web/package-lock.json" "$modules/package-lock.json" ||
-   [ ! -d "$modules/node_modules/puppeteer-core" ]; then
-  rm -rf "$modules"
-  mkdir -p "$modules"
-  cp "$root/tests/web/package.json" "$root/tests/web/package-lock.json" "$modules/"
-  (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error)
-fi
+# shellcheck source=../../tests/web/browser_setup.sh
+source "$root/tests/web/browser_setup.sh"
+browser_setup_modules "$web_build/bench/web/npm"
 
 echo "--- the page in headless Chromium (llvmpipe)"
 NODE_PATH=$modules/node_modules node "$root/bench/web/page_bench.js" "$web_build/web"
