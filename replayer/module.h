@@ -118,6 +118,7 @@ struct Module {
   int16_t channel_count;  // at most MAX_CHANNELS
   int32_t patterns_used;
   int32_t pattern_slots;
+  int32_t patterns_in_file;  // slots from here on are the empty ones the orders name past the file's patterns
   int16_t instrument_count;
   uint16_t module_flags;
   int16_t default_speed;

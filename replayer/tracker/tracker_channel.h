@@ -6,11 +6,11 @@
 
 #include <stdint.h>
 
-struct Module;
-struct PatternCell;
+#include "replayer/module.h"
+
 struct TrackerChannel;
 
-constexpr uint8_t CELL_KEY_OFF = 97;  // the file's key-off note
+constexpr uint8_t CELL_KEY_OFF = NOTE_KEY_OFF;  // the loader's key-off note
 
 // The tracker's effect numbers (letters from A = 10).
 constexpr uint8_t FX_ARPEGGIO = 0x0;
