@@ -219,11 +219,8 @@ void SetEnvelopePositions(TrackerChannel* channel) {
 }
 
 void SetSpeedOrTempo(Module* module, uint8_t param) {
-  if (param == 0) {
-    tracker_state.song.song_stopped = true;
-    tracker_state.song.pass_ended = true;
-    return;
-  }
+  // F00 does nothing: the reference plays on as if it were not there.
+  if (param == 0) return;
   if (param >= 32) {
     SetTempo(module, param);
   } else {

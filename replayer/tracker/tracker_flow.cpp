@@ -136,13 +136,6 @@ void LeaveRow(Module* module) {
       if (order < 0 || order >= PlayedOrderCount(module)) order = 0;
     }
   }
-  if (song.song_stopped) {
-    // F00 ends the song: it goes on from its restart, as at its end.
-    song.song_stopped = false;
-    order = module->restart_position;
-    if (order < 0 || order >= PlayedOrderCount(module)) order = 0;
-    row = 0;
-  }
   module->next_order = order != module->order ? order : -1;
   module->next_row = row;
 }

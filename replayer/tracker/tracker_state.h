@@ -87,8 +87,7 @@ struct TrackerSong {
   bool jump_flag;  // Bxx or Dxx on this row
   int32_t jump_order;  // -1 none: the order after this one
   bool reading_row;  // tick 0 read the row's cells
-  bool pass_ended;  // the song started to repeat or stopped
-  bool song_stopped;  // F00 ended the song
+  bool pass_ended;  // the song came back to a row it played once through
   uint8_t visited[ORDER_TABLE_SIZE][32];  // (order, row) bits of the first pass
 };
 
