@@ -23,9 +23,10 @@ unit_packages=(clang libclang-rt-14-dev libgtest-dev libosmesa6-dev zlib1g-dev
   libopenmpt-dev libxmp-dev)
 
 # Real songs for the tracker engine's differential test (tests/tracker_diff),
-# from small Debian game packages: njam-data's use Amiga frequencies,
-# gemdropx's change speed and BPM, ballz-data's slides, vibrates and retriggers.
-song_packages=(njam-data ballz-data gemdropx)
+# and its sink checks, from small Debian game packages: njam-data's use Amiga
+# frequencies, heroes-sound-tracks' change speed, gemdropx's use the volume
+# column on 16 channels, ballz-data's slide, vibrate and retrigger.
+song_packages=(njam-data heroes-sound-tracks gemdropx ballz-data)
 
 # The real program in an X server: screenshots, keys, windows, recordings.
 # A window manager and a sound server of the tests' own (PulseAudio, or

@@ -10,9 +10,6 @@
 //                [--song FILE]... [--seconds N] [--work DIR]
 //     NAME "default" runs xm2wav without --engine; two engines print a
 //     before/after table and the exit status is the last one's.
-//   tracker_diff --compare REFERENCE.wav RECORDING.wav [--skip S] [--length S]
-//     the recording, from S seconds after its first sound, found in the
-//     reference and compared over the given length.
 #include <math.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -26,9 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pcm_blocks/pcm_files.h"
-#include "tests/tracker_diff/reference_render.h"
-#include "tests/tracker_diff/spectral_compare.h"
+#include "tests/support/reference_sound/reference_render.h"
+#include "tests/support/reference_sound/spectral_compare.h"
 #include "tests/tracker_diff/tracker_cases.h"
 #include "tools/xm_bytes/xm_bytes.h"
 #include "tools/xm_writer/xm_writer.h"
@@ -37,8 +33,8 @@ extern char** environ;
 
 namespace {
 
-constexpr double MIN_COSINE = 0.95;
-constexpr double MAX_LEVEL_ERROR = 0.15;
+constexpr double MIN_COSINE = SOUND_MIN_COSINE;
+constexpr double MAX_LEVEL_ERROR = SOUND_MAX_LEVEL_ERROR;
 constexpr double AUDIBLE_SHARE = 0.05;  // a channel quieter than this share of the loudest is not judged alone
 
 struct Options {
@@ -109,13 +105,6 @@ bool RunXm2wav(const Options& options, const std::string& engine, const std::str
   return true;
 }
 
-bool ReadSound(const std::string& path, StereoSound* sound, std::string* error) {
-  std::vector<uint32_t> frames;
-  if (!ReadPcmFrames(path, &frames, error)) return false;
-  *sound = SoundFromPackedFrames(frames);
-  return true;
-}
-
 // One song through one engine: the mix and every channel soloed.
 Result CompareSong(const Options& options, const std::string& engine, const std::string& path,
                    const std::vector<uint8_t>& bytes, double seconds, const std::string& stem) {
@@ -127,7 +116,7 @@ Result CompareSong(const Options& options, const std::string& engine, const std:
   StereoSound ours_pass;
   // The whole pass through ours, for its length; compared over `seconds`.
   if (!RunXm2wav(options, engine, path, mix_path, -1, 0.0, &result.error)) return result;
-  if (!ReadSound(mix_path, &ours_pass, &result.error)) return result;
+  if (!ReadSoundFile(mix_path, &ours_pass, &result.error)) return result;
   // The library renders about 0.1 s past the end of the pass it counts; the
   // pass is what is compared.
   const int64_t reference_frames = static_cast<int64_t>(reference.pass_seconds * REFERENCE_RATE + 0.5);
@@ -148,7 +137,7 @@ Result CompareSong(const Options& options, const std::string& engine, const std:
     StereoSound ours_solo;
     const double solo_seconds = seconds > 0.0 ? static_cast<double>(reference_mix.Frames()) / REFERENCE_RATE : 0.0;
     if (!RunXm2wav(options, engine, path, solo_path, channel, solo_seconds, &result.error)) return result;
-    if (!ReadSound(solo_path, &ours_solo, &result.error)) return result;
+    if (!ReadSoundFile(solo_path, &ours_solo, &result.error)) return result;
     remove(solo_path.c_str());
     remove((solo_path + ".log").c_str());
     matches.push_back(CompareSounds(SoundPiece(SoundFromPcm(solo.pcm), 0, reference_mix.Frames()), ours_solo, gain));
@@ -255,49 +244,10 @@ int RunTable(const Options& options) {
   return passed.back() == static_cast<int>(songs.size()) ? 0 : 1;
 }
 
-int RunCompare(const std::string& reference_path, const std::string& recording_path, double skip, double length) {
-  StereoSound reference, recording;
-  std::string error;
-  if (!ReadSound(reference_path, &reference, &error) || !ReadSound(recording_path, &recording, &error)) {
-    fprintf(stderr, "tracker_diff: %s\n", error.c_str());
-    return 2;
-  }
-  int64_t first_sound = 0;
-  while (first_sound < recording.Frames() && fabs(recording.samples[static_cast<size_t>(2 * first_sound)]) < 1e-4 &&
-         fabs(recording.samples[static_cast<size_t>(2 * first_sound + 1)]) < 1e-4) {
-    ++first_sound;
-  }
-  const int64_t start = first_sound + static_cast<int64_t>(skip * REFERENCE_RATE);
-  const int64_t frames = static_cast<int64_t>(length * REFERENCE_RATE);
-  if (start + frames > recording.Frames()) {
-    printf("FAIL: the recording holds %.2f s of sound from its first, less than %.2f + %.2f s\n",
-           static_cast<double>(recording.Frames() - first_sound) / REFERENCE_RATE, skip, length);
-    return 1;
-  }
-  const int64_t offset = AlignRecording(reference, recording, start, frames, reference.Frames() - frames);
-  if (offset < 0) {
-    printf("FAIL: the recording does not fit in the reference\n");
-    return 1;
-  }
-  const StereoSound heard = SoundPiece(recording, start, frames);
-  const StereoSound meant = SoundPiece(reference, offset, frames);
-  const double heard_level = SoundLevel(heard, -1);
-  const double gain = heard_level > 0.0 ? SoundLevel(meant, -1) / heard_level : 1.0;
-  const SoundMatch match = CompareSounds(meant, heard, gain);
-  const bool pass = match.cosine >= MIN_COSINE && match.level_error <= MAX_LEVEL_ERROR;
-  printf("%s: recording from %.3f s (first sound at %.3f s) found at %.3f s of the reference; over %.2f s: cosine "
-         "%.3f (>= %.2f), level error %.3f (<= %.2f), gain %.3f\n",
-         pass ? "pass" : "FAIL", static_cast<double>(start) / REFERENCE_RATE,
-         static_cast<double>(first_sound) / REFERENCE_RATE, static_cast<double>(offset) / REFERENCE_RATE, length,
-         match.cosine, MIN_COSINE, match.level_error, MAX_LEVEL_ERROR, gain);
-  return pass ? 0 : 1;
-}
-
 int Usage() {
   fprintf(stderr,
           "usage: tracker_diff --xm2wav PATH [--engine NAME]... [--cases] [--case TEXT] [--song FILE]... "
-          "[--seconds N] [--work DIR]\n"
-          "       tracker_diff --compare REFERENCE.wav RECORDING.wav [--skip SECONDS] [--length SECONDS]\n");
+          "[--seconds N] [--work DIR]\n");
   return 2;
 }
 
@@ -305,8 +255,6 @@ int Usage() {
 
 int main(int argc, char** argv) {
   Options options;
-  std::string compare_reference, compare_recording;
-  double skip = 1.0, length = 8.0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -325,18 +273,10 @@ int main(int argc, char** argv) {
       options.seconds = atof(argv[++i]);
     } else if (arg == "--work" && has_value) {
       options.work = argv[++i];
-    } else if (arg == "--compare" && i + 2 < argc) {
-      compare_reference = argv[++i];
-      compare_recording = argv[++i];
-    } else if (arg == "--skip" && has_value) {
-      skip = atof(argv[++i]);
-    } else if (arg == "--length" && has_value) {
-      length = atof(argv[++i]);
     } else {
       return Usage();
     }
   }
-  if (!compare_reference.empty()) return RunCompare(compare_reference, compare_recording, skip, length);
   if (options.xm2wav.empty() || (!options.cases && options.songs.empty())) return Usage();
   if (options.engines.empty()) options.engines.push_back("default");
   bool own_work = false;

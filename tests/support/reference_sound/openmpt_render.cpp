@@ -8,9 +8,23 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "tests/tracker_diff/reference_render.h"
+#include "tests/support/reference_sound/reference_render.h"
 #include "tools/xm2wav/wav_file.h"
-#include "tools/xm_bytes/xm_bytes.h"
+
+namespace {
+
+bool ReadSong(const char* path, std::vector<uint8_t>* bytes) {
+  FILE* file = fopen(path, "rb");
+  if (file == nullptr) return false;
+  uint8_t chunk[65536];
+  size_t n = 0;
+  while ((n = fread(chunk, 1, sizeof chunk, file)) > 0) bytes->insert(bytes->end(), chunk, chunk + n);
+  const bool read_all = ferror(file) == 0;
+  fclose(file);
+  return read_all;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const char* song_path = nullptr;
@@ -36,7 +50,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<uint8_t> song;
-  if (!ReadFileBytes(song_path, &song)) {
+  if (!ReadSong(song_path, &song)) {
     fprintf(stderr, "openmpt_render: %s: cannot open\n", song_path);
     return 1;
   }

@@ -2,21 +2,29 @@
 // 2048-frame windows (left and right side by side), weighted by level, and
 // the level of each window after the two renders' overall levels are matched.
 // Also finds where a recording of a sink starts within a render. Test code,
-// one thread; no dependencies.
+// one thread; reads files through pcm_blocks' pcm_files.
 #pragma once
 
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
 constexpr int32_t SPECTRUM_WINDOW_FRAMES = 2048;
 constexpr int32_t SPECTRUM_HOP_FRAMES = 1024;
+// What "sounds like the reference" means, for the differential test and the
+// sink checks alike.
+constexpr double SOUND_MIN_COSINE = 0.95;
+constexpr double SOUND_MAX_LEVEL_ERROR = 0.15;
 
 // Interleaved stereo floats, -1..1.
 struct StereoSound {
   std::vector<float> samples;  // 2 × frames
   int64_t Frames() const { return static_cast<int64_t>(samples.size() / 2); }
 };
+
+// A WAVE file of 16-bit stereo or a raw s16le stereo recording.
+bool ReadSoundFile(const std::string& path, StereoSound* sound, std::string* error);
 
 StereoSound SoundFromPcm(const std::vector<int16_t>& pcm);
 // Frames as pcm_files reads them: left in the low half of each word.

@@ -1,5 +1,5 @@
 // libopenmpt run as the reference player (see reference_render.h). Test code.
-#include "tests/tracker_diff/reference_render.h"
+#include "tests/support/reference_sound/reference_render.h"
 
 #include <libopenmpt/libopenmpt.h>
 #include <libopenmpt/libopenmpt_ext.h>

@@ -1,10 +1,12 @@
 // Window spectra, level contours and their comparison (see
 // spectral_compare.h). Test code, one thread; a radix-2 FFT of its own.
-#include "tests/tracker_diff/spectral_compare.h"
+#include "tests/support/reference_sound/spectral_compare.h"
 
 #include <math.h>
 
 #include <complex>
+
+#include "tests/support/pcm_blocks/pcm_files.h"
 
 namespace {
 
@@ -75,6 +77,13 @@ double WindowLevel(const StereoSound& sound, int64_t start, int64_t frames, doub
 }
 
 }  // namespace
+
+bool ReadSoundFile(const std::string& path, StereoSound* sound, std::string* error) {
+  std::vector<uint32_t> frames;
+  if (!ReadPcmFrames(path, &frames, error)) return false;
+  *sound = SoundFromPackedFrames(frames);
+  return true;
+}
 
 StereoSound SoundFromPcm(const std::vector<int16_t>& pcm) {
   StereoSound sound;
