@@ -54,6 +54,9 @@ void ResetPlayback(Module* module) {
     memset(&channels[i], 0, sizeof(Channel));
     channels[i].voice = &voices[i];
   }
+  voice_gain_unit = GAIN_SCALE;
+  voice_gain_units = 255.0;
+  if (module->reset_handler != nullptr) module->reset_handler(module);
 }
 
 void MixModuleFrames(Module* module, float* span, int32_t frames) {

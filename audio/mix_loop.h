@@ -12,7 +12,8 @@ struct Module;
 void SetTempo(Module* module, int32_t bpm);
 
 // The playback start's reset, without a device: derived output values, the
-// voice table, the Module's playback fields and its Channels.
+// voice table, the Module's playback fields and its Channels, then the
+// Module's reset_handler (the engine's own state) when it has one.
 void ResetPlayback(Module* module);
 
 // Adds `frames` stereo float frames of the song into `span` (the caller clears

@@ -104,6 +104,7 @@ struct Instrument {
 
 struct Module;
 typedef Module* (*TickHandler)(Module* module);
+typedef void (*ResetHandler)(Module* module);
 typedef void (*SampleDataCallback)(void* destination, int32_t byte_count, int32_t bits,
                                    int32_t instrument_index, int32_t sample_index);
 
@@ -133,7 +134,8 @@ struct Module {
   int32_t next_row;  // -1 none
   int32_t next_order;  // -1 none
   int32_t elapsed_ms;  // advanced by the mixing loop
-  TickHandler tick_handler;  // AdvanceTick
+  TickHandler tick_handler;  // AdvanceTick for the built-in song, TrackerTick for any other
+  ResetHandler reset_handler;  // the engine's own playback reset; null for AdvanceTick
   SampleDataCallback sample_data_callback;  // null in the intro
 };
 

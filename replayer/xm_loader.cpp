@@ -11,6 +11,7 @@
 
 #include <string.h>
 
+#include "replayer/engine_choice.h"
 #include "replayer/stream_handle.h"
 #include "replayer/tick_engine.h"
 #include "shell/platform/platform.h"
@@ -425,7 +426,6 @@ bool ParseModule(Module* module, StreamHandle* stream) {
   ReadStreamHandle(magic, XM_MAGIC_LENGTH, stream);
   if (memcmp(magic, XM_MAGIC, XM_MAGIC_LENGTH) != 0) return false;
 
-  module->tick_handler = AdvanceTick;
   module->initial_global_volume = 64;
 
   SeekStreamHandle(stream, XM_HEADER_OFFSET, SEEK_FROM_START);
@@ -460,6 +460,7 @@ bool ParseModule(Module* module, StreamHandle* stream) {
   for (int32_t i = 0; i < module->instrument_count; ++i) {
     if (!ReadInstrument(module, stream, i)) return false;
   }
+  ChooseEngine(module);
   return true;
 }
 

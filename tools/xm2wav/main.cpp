@@ -1,10 +1,12 @@
 // xm2wav: renders an XM file to a 16-bit stereo 44100 Hz WAVE file through
-// the intro's own loader, tick engine and mixing loop (the offline renderer),
+// the intro's own loader, engines and mixing loop (the offline renderer),
 // once through the song or for a given time, and prints the song's header.
+// The engine is the one the intro would play the song with (its own for the
+// built-in song, the tracker engine for any other) unless --engine names one.
 // Tool, one thread; reads the file and serves it to the loader from memory
-// (xm_bytes), which also says on which tick the song wraps.
+// (xm_bytes), which also says on which tick the intro's engine wraps.
 //
-// Usage: xm2wav SONG.xm OUT.wav [--seconds N] [--report] [--solo CHANNEL]
+// Usage: xm2wav [--engine intro|tracker] SONG.xm OUT.wav [--seconds N] [--report] [--solo CHANNEL]
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,9 +17,11 @@
 #include "audio/offline_render.h"
 #include "audio/output_settings.h"
 #include "audio/voice.h"
+#include "replayer/effect_report.h"
+#include "replayer/engine_choice.h"
 #include "replayer/module.h"
 #include "replayer/tick_engine.h"
-#include "replayer/effect_report.h"
+#include "replayer/tracker/tracker_engine.h"
 #include "replayer/xm_diagnosis.h"
 #include "tools/xm2wav/wav_file.h"
 #include "tools/xm_bytes/song_wrap.h"
@@ -29,13 +33,14 @@ constexpr double MAX_SONG_SECONDS = 3600.0;  // a song that has not wrapped by t
 
 std::vector<uint8_t> song_bytes;
 
-// The first tick that wraps the song, by its index among the handler's calls.
+// Where the song first starts to repeat, as the frame its tick begins at.
 struct WrapWatch {
-  int64_t ticks;  // tick_handler calls so far
-  int64_t wrap_tick;  // index of the tick that wrapped; -1 not yet
+  TickHandler engine;  // the handler watched
+  int64_t frames;  // frames of the ticks so far
+  int64_t wrap_frame;  // -1 not yet
 };
 
-WrapWatch wrap_watch = {0, -1};
+WrapWatch wrap_watch = {nullptr, 0, -1};
 
 int32_t solo_channel = -1;  // -1: every channel heard
 
@@ -53,12 +58,15 @@ void SilenceOtherChannels(int32_t solo) {
   }
 }
 
-Module* WatchedAdvanceTick(Module* module) {
-  if (TickWrapsSong(module) && wrap_watch.wrap_tick < 0) wrap_watch.wrap_tick = wrap_watch.ticks;
-  ++wrap_watch.ticks;
-  Module* result = AdvanceTick(module);
+Module* WatchedTick(Module* module) {
+  const bool intro = wrap_watch.engine == AdvanceTick;
+  if (intro && TickWrapsSong(module) && wrap_watch.wrap_frame < 0) wrap_watch.wrap_frame = wrap_watch.frames;
+  wrap_watch.engine(module);
+  // The tracker engine knows its pass from the rows it has played.
+  if (!intro && TrackerPassEnded() && wrap_watch.wrap_frame < 0) wrap_watch.wrap_frame = wrap_watch.frames;
   if (solo_channel >= 0) SilenceOtherChannels(solo_channel);
-  return result;
+  wrap_watch.frames += module->samples_per_tick;
+  return module;
 }
 
 std::string SongName(const std::vector<uint8_t>& bytes) {
@@ -82,6 +90,7 @@ void PrintHeader(const char* path, const Module* module) {
   printf("\n  speed        %d ticks per row\n", module->default_speed);
   printf("  bpm          %d\n", module->default_bpm);
   printf("  frequencies  %s\n", (module->module_flags & LINEAR_FREQUENCIES) != 0 ? "linear" : "amiga");
+  printf("  engine       %s\n", PlaysThroughTracker(module) ? "tracker" : "intro");
 }
 
 int Fail(const char* path, const std::string& reason) {
@@ -90,7 +99,7 @@ int Fail(const char* path, const std::string& reason) {
 }
 
 int Usage() {
-  fprintf(stderr, "usage: xm2wav SONG.xm OUT.wav [--seconds N] [--report] [--solo CHANNEL]\n");
+  fprintf(stderr, "usage: xm2wav [--engine intro|tracker] SONG.xm OUT.wav [--seconds N] [--report] [--solo CHANNEL]\n");
   return 1;
 }
 
@@ -101,9 +110,13 @@ int main(int argc, char** argv) {
   const char* wav_path = nullptr;
   double seconds = -1.0;
   bool report = false;
+  const char* engine = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--report") == 0) {
       report = true;
+    } else if (strcmp(argv[i], "--engine") == 0 && i + 1 < argc) {
+      engine = argv[++i];
+      if (strcmp(engine, "intro") != 0 && strcmp(engine, "tracker") != 0) return Usage();
     } else if (strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       char* end = nullptr;
       seconds = strtod(argv[++i], &end);
@@ -138,13 +151,16 @@ int main(int argc, char** argv) {
     DiagnoseXm(song_bytes.data(), song_bytes.size(), reason, sizeof reason);
     return Fail(song_path, reason);
   }
+  if (engine != nullptr && strcmp(engine, "intro") == 0) UseIntroEngine(module);
+  if (engine != nullptr && strcmp(engine, "tracker") == 0) UseTrackerEngine(module);
   PrintHeader(song_path, module);
   if (report) {
     const int32_t count = ReportUnperformedCommands(module, stdout);
     printf("%d command%s not performed\n", count, count == 1 ? "" : "s");
   }
 
-  module->tick_handler = WatchedAdvanceTick;
+  wrap_watch.engine = module->tick_handler;
+  module->tick_handler = WatchedTick;
   OfflineRender render;
   WavWriter wav = {};
   if (!BeginOfflineRender(&render, module)) {
@@ -165,11 +181,7 @@ int main(int argc, char** argv) {
   while (frames_done < limit_frames) {
     RenderOfflineBlock(&render, block.data());
     int64_t keep = render.block_frames;
-    if (seconds <= 0.0 && wrap_watch.wrap_tick >= 0) {
-      // Stop where the wrapping tick began: every tick is samples_per_tick long.
-      const int64_t wrap_frame = wrap_watch.wrap_tick * module->samples_per_tick;
-      keep = wrap_frame - frames_done;
-    }
+    if (seconds <= 0.0 && wrap_watch.wrap_frame >= 0) keep = wrap_watch.wrap_frame - frames_done;
     if (keep > limit_frames - frames_done) keep = limit_frames - frames_done;
     if (keep > 0) WriteWavFrames(&wav, block.data(), static_cast<int32_t>(keep));
     if (keep < render.block_frames) {
@@ -179,7 +191,7 @@ int main(int argc, char** argv) {
     frames_done += keep;
   }
   EndOfflineRender(&render);
-  const bool wrapped = wrap_watch.wrap_tick >= 0;
+  const bool wrapped = wrap_watch.wrap_frame >= 0;
   FreeModule(module);
   if (!FinishWav(&wav)) return Fail(wav_path, "cannot write");
   printf("%s: %lld frames, %.3f s%s\n", wav_path, static_cast<long long>(frames_done),
