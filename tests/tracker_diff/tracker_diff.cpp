@@ -7,9 +7,10 @@
 //
 // Usage:
 //   tracker_diff --xm2wav PATH [--engine NAME]... [--cases] [--case TEXT]
-//                [--song FILE]... [--seconds N] [--work DIR]
+//                [--song FILE]... [--seconds N] [--work DIR] [--trace]
 //     NAME "default" runs xm2wav without --engine; two engines print a
-//     before/after table and the exit status is the last one's.
+//     before/after table and the exit status is the last one's. --trace
+//     prints every window of each channel that fails.
 #include <math.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -45,6 +46,7 @@ struct Options {
   std::vector<std::string> songs;
   double seconds = 0.0;  // real songs: compare the first N seconds; 0 = the whole pass
   std::string work;
+  bool trace = false;  // every window of every judged channel that fails
 };
 
 struct Result {
@@ -140,7 +142,19 @@ Result CompareSong(const Options& options, const std::string& engine, const std:
     if (!ReadSoundFile(solo_path, &ours_solo, &result.error)) return result;
     remove(solo_path.c_str());
     remove((solo_path + ".log").c_str());
-    matches.push_back(CompareSounds(SoundPiece(SoundFromPcm(solo.pcm), 0, reference_mix.Frames()), ours_solo, gain));
+    std::vector<WindowMatch> windows;
+    matches.push_back(CompareSounds(SoundPiece(SoundFromPcm(solo.pcm), 0, reference_mix.Frames()), ours_solo, gain,
+                                    options.trace ? &windows : nullptr));
+    const SoundMatch& match = matches.back();
+    if (options.trace && (match.cosine < MIN_COSINE || match.level_error > MAX_LEVEL_ERROR)) {
+      printf("\n  channel %d: cosine %.3f, level error %.3f; window: start s, cosine, reference L R level and peak Hz | ours\n",
+             channel, match.cosine, match.level_error);
+      for (const WindowMatch& w : windows) {
+        printf("    %7.3f %6.3f  %.4f %.4f %6.0f | %.4f %.4f %6.0f%s\n", static_cast<double>(w.start) / REFERENCE_RATE,
+               w.cosine, w.reference_left, w.reference_right, w.reference_peak_hz, w.ours_left, w.ours_right,
+               w.ours_peak_hz, w.cosine < MIN_COSINE ? "  <" : "");
+      }
+    }
     loudest = fmax(loudest, fmax(matches.back().reference_level, matches.back().ours_level));
   }
   for (size_t channel = 0; channel < matches.size(); ++channel) {
@@ -247,7 +261,7 @@ int RunTable(const Options& options) {
 int Usage() {
   fprintf(stderr,
           "usage: tracker_diff --xm2wav PATH [--engine NAME]... [--cases] [--case TEXT] [--song FILE]... "
-          "[--seconds N] [--work DIR]\n");
+          "[--seconds N] [--work DIR] [--trace]\n");
   return 2;
 }
 
@@ -271,6 +285,8 @@ int main(int argc, char** argv) {
       options.songs.push_back(argv[++i]);
     } else if (arg == "--seconds" && has_value) {
       options.seconds = atof(argv[++i]);
+    } else if (arg == "--trace") {
+      options.trace = true;
     } else if (arg == "--work" && has_value) {
       options.work = argv[++i];
     } else {

@@ -107,7 +107,32 @@ double SoundLevel(const StereoSound& sound, int64_t frames) {
   return WindowLevel(sound, 0, frames, 1.0);
 }
 
-SoundMatch CompareSounds(const StereoSound& reference, const StereoSound& ours, double gain) {
+// RMS of one side of a window.
+double SideLevel(const StereoSound& sound, int64_t start, int64_t frames, int side, double gain) {
+  double sum = 0.0;
+  int64_t end = start + frames;
+  if (end > sound.Frames()) end = sound.Frames();
+  for (int64_t f = start; f < end; ++f) sum += sound.samples[static_cast<size_t>(2 * f + side)] * sound.samples[static_cast<size_t>(2 * f + side)];
+  return frames > 0 ? gain * sqrt(sum / static_cast<double>(frames)) : 0.0;
+}
+
+// The frequency of the strongest bin of left + right.
+double PeakHz(const std::vector<double>& spectrum) {
+  const size_t bins = spectrum.size() / 2;
+  size_t best = 0;
+  double best_value = 0.0;
+  for (size_t k = 1; k < bins; ++k) {
+    const double value = spectrum[k] + spectrum[bins + k];
+    if (value > best_value) {
+      best_value = value;
+      best = k;
+    }
+  }
+  return static_cast<double>(best) * 44100.0 / SPECTRUM_WINDOW_FRAMES;
+}
+
+SoundMatch CompareSounds(const StereoSound& reference, const StereoSound& ours, double gain,
+                         std::vector<WindowMatch>* windows) {
   SoundMatch match = {};
   match.frames = reference.Frames() < ours.Frames() ? reference.Frames() : ours.Frames();
   match.reference_level = SoundLevel(reference, match.frames);
@@ -121,7 +146,12 @@ SoundMatch CompareSounds(const StereoSound& reference, const StereoSound& ours, 
     level_difference += fabs(level_a - level_b);
     reference_levels += level_a;
     const double weight = level_a > level_b ? level_a : level_b;
-    if (weight <= 0.0) continue;
+    WindowMatch window = {start, 1.0, SideLevel(reference, start, length, 0, 1.0), SideLevel(reference, start, length, 1, 1.0),
+                          SideLevel(ours, start, length, 0, gain), SideLevel(ours, start, length, 1, gain), 0.0, 0.0};
+    if (weight <= 0.0) {
+      if (windows != nullptr) windows->push_back(window);
+      continue;
+    }
     WindowSpectrum(reference, start, 1.0, &a);
     WindowSpectrum(ours, start, gain, &b);
     double dot = 0.0, norm_a = 0.0, norm_b = 0.0;
@@ -133,6 +163,12 @@ SoundMatch CompareSounds(const StereoSound& reference, const StereoSound& ours, 
     const double cosine = norm_a > 0.0 && norm_b > 0.0 ? dot / sqrt(norm_a * norm_b) : 0.0;
     weighted_cosine += weight * cosine;
     weights += weight;
+    if (windows != nullptr) {
+      window.cosine = cosine;
+      window.reference_peak_hz = PeakHz(a);
+      window.ours_peak_hz = PeakHz(b);
+      windows->push_back(window);
+    }
   }
   match.cosine = weights > 0.0 ? weighted_cosine / weights : 1.0;
   match.level_error = reference_levels > 0.0 ? level_difference / reference_levels : (level_difference > 0.0 ? 1.0 : 0.0);

@@ -41,8 +41,19 @@ struct SoundMatch {
 // RMS over both sides of the first `frames` frames (all when negative).
 double SoundLevel(const StereoSound& sound, int64_t frames);
 
+// One window of a comparison, for a trace of where two renders part.
+struct WindowMatch {
+  int64_t start;  // frame
+  double cosine;
+  double reference_left, reference_right;  // RMS of each side
+  double ours_left, ours_right;  // after the gain
+  double reference_peak_hz, ours_peak_hz;  // the strongest bin of the mid channel
+};
+
 // `ours` is scaled by `gain` before the comparison (the overall level match).
-SoundMatch CompareSounds(const StereoSound& reference, const StereoSound& ours, double gain);
+// `windows`, when not null, receives every window's figures.
+SoundMatch CompareSounds(const StereoSound& reference, const StereoSound& ours, double gain,
+                         std::vector<WindowMatch>* windows = nullptr);
 
 // The offset into `reference` at which `recording` (from its frame
 // `recording_start`, `frames` long) fits best, searched over 0..max_offset by
