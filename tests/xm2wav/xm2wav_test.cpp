@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,34 @@ TEST_F(Xm2Wav, SamplesAreTheOfflineRenderersOwn) {
   EndOfflineRender(&render);
   FreeModule(module);
   EXPECT_TRUE(direct == wav.samples);
+}
+
+// Each channel soloed, the renders add up to the whole mix (to the rounding of
+// each 16-bit sample), and a solo render of a channel that plays is not the
+// whole mix. Channels 0 and 1 play notes, channel 2 only a break.
+TEST_F(Xm2Wav, SolosAddUpToTheMix) {
+  XmSong two_voices = ReportSong();
+  two_voices.patterns[0].cells[1] = {61, 1, 0x30, 0, 0};
+  const std::string song = Save("song.xm", WriteXm(two_voices));
+  ASSERT_EQ(0, Xm2wav(song + " " + PathOf("all.wav")).exit_code);
+  const WavInfo all = ReadWav(PathOf("all.wav"));
+  std::vector<int32_t> sum(all.samples.size(), 0);
+  for (int channel = 0; channel < 3; ++channel) {
+    const std::string out = PathOf("solo" + std::to_string(channel) + ".wav");
+    const ToolRun run = Xm2wav(song + " " + out + " --solo " + std::to_string(channel));
+    ASSERT_EQ(0, run.exit_code) << run.err;
+    const WavInfo solo = ReadWav(out);
+    ASSERT_EQ(all.samples.size(), solo.samples.size());
+    if (channel < 2) {
+      EXPECT_FALSE(solo.samples == all.samples) << "channel " << channel;
+    }
+    for (size_t i = 0; i < sum.size(); ++i) sum[i] += solo.samples[i];
+  }
+  int32_t worst = 0;
+  for (size_t i = 0; i < sum.size(); ++i) worst = std::max(worst, abs(sum[i] - all.samples[i]));
+  EXPECT_LE(worst, 2);
+  EXPECT_EQ(1, Xm2wav(song + " " + PathOf("x.wav") + " --solo 32").exit_code);
+  EXPECT_EQ(1, Xm2wav(song + " " + PathOf("x.wav") + " --solo one").exit_code);
 }
 
 }  // namespace

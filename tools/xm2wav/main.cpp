@@ -6,7 +6,7 @@
 // Tool, one thread; reads the file and serves it to the loader from memory
 // (xm_bytes), which also says on which tick the intro's engine wraps.
 //
-// Usage: xm2wav [--engine intro|tracker] SONG.xm OUT.wav [--seconds N] [--report]
+// Usage: xm2wav [--engine intro|tracker] SONG.xm OUT.wav [--seconds N] [--report] [--solo CHANNEL]
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,6 +16,7 @@
 
 #include "audio/offline_render.h"
 #include "audio/output_settings.h"
+#include "audio/voice.h"
 #include "replayer/effect_report.h"
 #include "replayer/engine_choice.h"
 #include "replayer/module.h"
@@ -41,12 +42,29 @@ struct WrapWatch {
 
 WrapWatch wrap_watch = {nullptr, 0, -1};
 
+int32_t solo_channel = -1;  // -1: every channel heard
+
+// Silences every mixed voice but the solo channel's after a tick: channel c
+// sounds on voice c and on its partner c + VOICE_BANK_OFFSET (a note's fade-out
+// voice). The engine runs unchanged, so song flow and memories stay as they are.
+void SilenceOtherChannels(int32_t solo) {
+  for (int32_t i = 0; i < MIXED_VOICE_COUNT; ++i) {
+    if (i % VOICE_BANK_OFFSET == solo) continue;
+    Voice& voice = voices[i];
+    voice.volume_left = voice.volume_right = 0;
+    voice.current_left = voice.current_right = 0;
+    voice.ramp_target_left = voice.ramp_target_right = 0;
+    voice.ramp_remaining = 0;
+  }
+}
+
 Module* WatchedTick(Module* module) {
   const bool intro = wrap_watch.engine == AdvanceTick;
   if (intro && TickWrapsSong(module) && wrap_watch.wrap_frame < 0) wrap_watch.wrap_frame = wrap_watch.frames;
   wrap_watch.engine(module);
   // The tracker engine knows its pass from the rows it has played.
   if (!intro && TrackerPassEnded() && wrap_watch.wrap_frame < 0) wrap_watch.wrap_frame = wrap_watch.frames;
+  if (solo_channel >= 0) SilenceOtherChannels(solo_channel);
   wrap_watch.frames += module->samples_per_tick;
   return module;
 }
@@ -81,7 +99,7 @@ int Fail(const char* path, const std::string& reason) {
 }
 
 int Usage() {
-  fprintf(stderr, "usage: xm2wav [--engine intro|tracker] SONG.xm OUT.wav [--seconds N] [--report]\n");
+  fprintf(stderr, "usage: xm2wav [--engine intro|tracker] SONG.xm OUT.wav [--seconds N] [--report] [--solo CHANNEL]\n");
   return 1;
 }
 
@@ -106,6 +124,14 @@ int main(int argc, char** argv) {
         fprintf(stderr, "xm2wav: --seconds wants a time above 0 and at most %.0f\n", MAX_SONG_SECONDS);
         return 1;
       }
+    } else if (strcmp(argv[i], "--solo") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      const long channel = strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || channel < 0 || channel >= MAX_CHANNELS) {
+        fprintf(stderr, "xm2wav: --solo wants a channel from 0 to %d\n", MAX_CHANNELS - 1);
+        return 1;
+      }
+      solo_channel = static_cast<int32_t>(channel);
     } else if (argv[i][0] == '-' && argv[i][1] == '-') {
       return Usage();
     } else if (song_path == nullptr) {
