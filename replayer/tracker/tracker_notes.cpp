@@ -149,12 +149,16 @@ void ReadCell(Module* module, TrackerChannel* channel, const PatternCell& cell) 
   channel->volume_column = cell.volume_command;
   // An arpeggio or a vibrato of the row before leaves the pitch where the
   // slides have it.
+  // The reference also brings the pitch back after a volume-column vibrato,
+  // and the volume back after a tremolo.
+  const bool vibrato = cell.effect == FX_VIBRATO || cell.effect == FX_VIBRATO_SLIDE || (cell.volume_command >> 4) == 0xB;
   if (channel->effect == FX_ARPEGGIO) {
     if (channel->param != 0) channel->out_period = channel->real_period;
-  } else if ((channel->effect == FX_VIBRATO || channel->effect == FX_VIBRATO_SLIDE) &&
-             cell.effect != FX_VIBRATO && cell.effect != FX_VIBRATO_SLIDE) {
+  } else if (channel->vibrato_row && !vibrato) {
     channel->out_period = channel->real_period;
   }
+  if (channel->effect == FX_TREMOLO && cell.effect != FX_TREMOLO) channel->out_volume = channel->real_volume;
+  channel->vibrato_row = vibrato;
   channel->effect = cell.effect;
   channel->param = cell.effect_param;
   channel->cell_note = cell.note;

@@ -34,6 +34,7 @@ struct TrackerChannel {
   uint8_t cell_note;  // the row's note and instrument, for a note delay
   uint8_t cell_instrument;
   bool new_note;  // the voice restarts on this tick
+  bool vibrato_row;  // the row vibrates (4xy, 6xy or volume column Bx)
   uint8_t sample_offset;  // 9xx memory
   uint32_t start_position;
 
