@@ -94,8 +94,8 @@ struct Instrument {
   uint8_t panning_loop_start_point;
   uint8_t panning_loop_end_point;
   uint8_t volume_envelope_flags;
-  uint8_t panning_envelope_flags;  // stored, never applied
-  uint8_t auto_vibrato_type;  // stored, never applied
+  uint8_t panning_envelope_flags;  // the panning envelope and auto-vibrato: the tracker engine's
+  uint8_t auto_vibrato_type;
   uint8_t auto_vibrato_sweep;
   uint8_t auto_vibrato_depth;
   uint8_t auto_vibrato_rate;
