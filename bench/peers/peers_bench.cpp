@@ -140,12 +140,12 @@ Figure RenderXmp(const Song& song) {
 
 void PrintRow(const char* player, const Figure& figure, double voices, const Figure& ours) {
   if (!figure.measured) {
-    printf("  %-22s %s\n", player, "did not load the song");
+    printf("  %-26s %s\n", player, "did not load the song");
     return;
   }
   const double realtime = (RENDER_FRAMES / static_cast<double>(SAMPLE_RATE)) / figure.seconds;
   const double ns_per_voice_frame = voices > 0.0 ? figure.seconds * 1e9 / (RENDER_FRAMES * voices) : 0.0;
-  printf("  %-22s %9.1f x real time %8.3f ns per voice-frame", player, realtime, ns_per_voice_frame);
+  printf("  %-26s %9.1f x real time %8.3f ns per voice-frame", player, realtime, ns_per_voice_frame);
   if (&figure != &ours && ours.measured) printf("   ours %.2f x as fast", figure.seconds / ours.seconds);
   printf("\n");
 }
