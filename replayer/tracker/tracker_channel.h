@@ -49,6 +49,8 @@ void ResetVolumes(TrackerChannel* channel);
 // Envelopes, fade-out, auto-vibrato, vibrato/tremolo positions and the
 // tremor and retrig counters from their starts; the key is held again.
 void RetriggerEnvelopes(TrackerChannel* channel);
+// Only the envelopes' positions from their starts.
+void RestartEnvelopes(TrackerChannel* channel);
 
 // Tick 0 of a read row (the volume column, then the effect column).
 void FirstTickEffects(Module* module, TrackerChannel* channel);

@@ -281,9 +281,11 @@ void ExtendedLaterTick(Module* module, TrackerChannel* channel) {
   const int32_t tick = TickOfRow(module);
   switch (channel->param >> 4) {
     case 0x9:
+      // The envelopes start again, but a released key stays released and
+      // its fade-out goes on, as the reference plays it.
       if (x != 0 && tick % x == 0) {
         StartNote(module, channel, 0, 0, 0);
-        RetriggerEnvelopes(channel);
+        RestartEnvelopes(channel);
       }
       break;
     case 0xC:
