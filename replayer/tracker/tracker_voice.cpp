@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr uint32_t MAX_STEP_FRAMES = 32;
+
 // Square-root pan law: the gain of a side at k/256 of the way towards it.
 struct PanLaw {
   float side[257];
@@ -87,6 +89,13 @@ void UpdateTrackerVoice(const Module* module, TrackerChannel* channel) {
   const uint64_t fixed = step >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(step);
   voice->step_int = static_cast<uint32_t>(fixed >> 32);
   voice->step_frac = static_cast<uint32_t>(fixed);
+  // The reference stops a note whose pitch climbs to 32 sample frames per
+  // output frame (an Amiga period near its floor) for good.
+  if (voice->step_int >= MAX_STEP_FRAMES) {
+    voice->sample = nullptr;
+    voice->pos_int = 0;
+    voice->pos_frac = 0;
+  }
 }
 
 void StopTrackerVoices() {
