@@ -89,6 +89,7 @@ struct TrackerSong {
   int32_t jump_order;  // -1 none: the order after this one
   bool reading_row;  // tick 0 read the row's cells
   bool pass_ended;  // the song came back to a row it played once through
+  bool square_root_panning;  // else linear: the pan law of the tracker that wrote the song
   uint8_t visited[ORDER_TABLE_SIZE][32];  // (order, row) bits of the first pass
 };
 

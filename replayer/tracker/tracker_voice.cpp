@@ -18,14 +18,19 @@ namespace {
 
 constexpr uint32_t MAX_STEP_FRAMES = 32;
 
-// Square-root pan law: the gain of a side at k/256 of the way towards it.
+// The gain of a side at k/256 of the way towards it: square-root and
+// linear pan laws.
 struct PanLaw {
-  float side[257];
+  float square_root[257];
+  float linear[257];
 };
 
 PanLaw BuildPanLaw() {
   PanLaw law = {};
-  for (int32_t k = 0; k <= 256; ++k) law.side[k] = static_cast<float>(sqrt(k / 256.0));
+  for (int32_t k = 0; k <= 256; ++k) {
+    law.square_root[k] = static_cast<float>(sqrt(k / 256.0));
+    law.linear[k] = static_cast<float>(k / 256.0);
+  }
   return law;
 }
 
@@ -80,8 +85,9 @@ void UpdateTrackerVoice(const Module* module, TrackerChannel* channel) {
   const int32_t pan = channel->final_panning;
   voice->volume = static_cast<int32_t>(volume + 0.5f);
   voice->panning = pan;
-  voice->volume_left = static_cast<int32_t>(volume * Law().side[256 - pan] + 0.5f);
-  voice->volume_right = static_cast<int32_t>(volume * Law().side[pan] + 0.5f);
+  const float* side = tracker_state.song.square_root_panning ? Law().square_root : Law().linear;
+  voice->volume_left = static_cast<int32_t>(volume * side[256 - pan] + 0.5f);
+  voice->volume_right = static_cast<int32_t>(volume * side[pan] + 0.5f);
 
   const double frequency = PeriodFrequency(LinearPeriods(module), channel->final_period);
   voice->frequency = static_cast<int32_t>(frequency);
