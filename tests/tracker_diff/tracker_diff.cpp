@@ -150,6 +150,7 @@ Result CompareSong(const Options& options, const std::string& engine, const std:
       printf("\n  channel %d: cosine %.3f, level error %.3f; window: start s, cosine, reference L R level and peak Hz | ours\n",
              channel, match.cosine, match.level_error);
       for (const WindowMatch& w : windows) {
+        if (w.reference_left + w.reference_right + w.ours_left + w.ours_right == 0.0) continue;  // both silent
         printf("    %7.3f %6.3f  %.4f %.4f %6.0f | %.4f %.4f %6.0f%s\n", static_cast<double>(w.start) / REFERENCE_RATE,
                w.cosine, w.reference_left, w.reference_right, w.reference_peak_hz, w.ours_left, w.ours_right,
                w.ours_peak_hz, w.cosine < MIN_COSINE ? "  <" : "");
