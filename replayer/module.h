@@ -94,8 +94,8 @@ struct Instrument {
   uint8_t panning_loop_start_point;
   uint8_t panning_loop_end_point;
   uint8_t volume_envelope_flags;
-  uint8_t panning_envelope_flags;  // stored, never applied
-  uint8_t auto_vibrato_type;  // stored, never applied
+  uint8_t panning_envelope_flags;  // the panning envelope and auto-vibrato: the tracker engine's
+  uint8_t auto_vibrato_type;
   uint8_t auto_vibrato_sweep;
   uint8_t auto_vibrato_depth;
   uint8_t auto_vibrato_rate;
@@ -118,6 +118,7 @@ struct Module {
   int16_t channel_count;  // at most MAX_CHANNELS
   int32_t patterns_used;
   int32_t pattern_slots;
+  int32_t patterns_in_file;  // slots from here on are the empty ones the orders name past the file's patterns
   int16_t instrument_count;
   uint16_t module_flags;
   int16_t default_speed;

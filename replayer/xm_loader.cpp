@@ -199,6 +199,7 @@ bool ReadPatterns(Module* module, StreamHandle* stream, int32_t file_pattern_cou
   module->patterns = static_cast<Pattern*>(ZeroedBlock(sizeof(Pattern) * slots));
   if (module->patterns == nullptr) return false;
   module->pattern_slots = slots;
+  module->patterns_in_file = file_pattern_count;
 
   for (int32_t p = 0; p < file_pattern_count; ++p) {
     if (!ReadPattern(stream, &module->patterns[p], module->channel_count)) return false;

@@ -6,11 +6,11 @@
 
 #include <stdint.h>
 
-struct Module;
-struct PatternCell;
+#include "replayer/module.h"
+
 struct TrackerChannel;
 
-constexpr uint8_t CELL_KEY_OFF = 97;  // the file's key-off note
+constexpr uint8_t CELL_KEY_OFF = NOTE_KEY_OFF;  // the loader's key-off note
 
 // The tracker's effect numbers (letters from A = 10).
 constexpr uint8_t FX_ARPEGGIO = 0x0;
@@ -49,6 +49,8 @@ void ResetVolumes(TrackerChannel* channel);
 // Envelopes, fade-out, auto-vibrato, vibrato/tremolo positions and the
 // tremor and retrig counters from their starts; the key is held again.
 void RetriggerEnvelopes(TrackerChannel* channel);
+// Only the envelopes' positions from their starts.
+void RestartEnvelopes(TrackerChannel* channel);
 
 // Tick 0 of a read row (the volume column, then the effect column).
 void FirstTickEffects(Module* module, TrackerChannel* channel);

@@ -6,6 +6,7 @@
 
 bool TrackerPerformsEffect(const PatternCell& cell) {
   if (cell.effect <= FX_SPEED) {
+    if (cell.effect == FX_SPEED) return cell.effect_param != 0;  // F00 does nothing
     if (cell.effect != FX_EXTENDED) return true;
     // E0x (the Amiga's filter), E8x and EFx do nothing in the tracker.
     const uint8_t sub = cell.effect_param >> 4;

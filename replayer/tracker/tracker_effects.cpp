@@ -219,11 +219,8 @@ void SetEnvelopePositions(TrackerChannel* channel) {
 }
 
 void SetSpeedOrTempo(Module* module, uint8_t param) {
-  if (param == 0) {
-    tracker_state.song.song_stopped = true;
-    tracker_state.song.pass_ended = true;
-    return;
-  }
+  // F00 does nothing: the reference plays on as if it were not there.
+  if (param == 0) return;
   if (param >= 32) {
     SetTempo(module, param);
   } else {
@@ -284,9 +281,11 @@ void ExtendedLaterTick(Module* module, TrackerChannel* channel) {
   const int32_t tick = TickOfRow(module);
   switch (channel->param >> 4) {
     case 0x9:
+      // The envelopes start again, but a released key stays released and
+      // its fade-out goes on, as the reference plays it.
       if (x != 0 && tick % x == 0) {
         StartNote(module, channel, 0, 0, 0);
-        RetriggerEnvelopes(channel);
+        RestartEnvelopes(channel);
       }
       break;
     case 0xC:

@@ -18,7 +18,7 @@ Module* TrackerTick(Module* module);
 void ResetTracker(Module* module);
 
 // True once the song has come to a row it already played once through (a
-// restart, a jump back) or was stopped by F00, from that tick on.
+// restart, a jump back), from that tick on.
 bool TrackerPassEnded();
 
 // Whether the tracker has an action for the cell's effect / volume command.

@@ -77,13 +77,34 @@ void RecordRow(const Module* module) {
   bits = static_cast<uint8_t>(bits | bit);
 }
 
-// Where the song goes on from (order, row), as the module's next fields.
+bool PatternInFile(const Module* module, int32_t order) {
+  return module->order_table[order] < module->patterns_in_file;
+}
+
+// An order naming a pattern the file does not have is passed over, as the
+// reference player does (the song's end wraps to its restart); a song with
+// none of its patterns plays its orders as they are.
+int32_t SkipMissingPatterns(const Module* module, int32_t order) {
+  int32_t at = order;
+  for (int32_t i = 0; i < PlayedOrderCount(module); ++i) {
+    if (PatternInFile(module, at)) return at;
+    at += 1;
+    if (at >= PlayedOrderCount(module)) {
+      at = module->restart_position;
+      if (at < 0 || at >= PlayedOrderCount(module)) at = 0;
+    }
+  }
+  return order;
+}
+
+// Takes the position the last row's end (or a caller) set.
 void EnterRow(Module* module) {
   if (module->next_order >= 0) module->order = module->next_order;
   if (module->next_row >= 0) module->row = module->next_row;
   module->next_order = -1;
   module->next_row = -1;
   if (module->order < 0 || module->order >= PlayedOrderCount(module)) module->order = 0;
+  module->order = SkipMissingPatterns(module, module->order);
   if (module->row < 0 || module->row >= RowsAt(module, module->order)) module->row = 0;
 }
 
@@ -115,25 +136,19 @@ void LeaveRow(Module* module) {
       if (order < 0 || order >= PlayedOrderCount(module)) order = 0;
     }
   }
-  if (song.song_stopped) {
-    // F00 ends the song: it goes on from its restart, as at its end.
-    song.song_stopped = false;
-    order = module->restart_position;
-    if (order < 0 || order >= PlayedOrderCount(module)) order = 0;
-    row = 0;
-  }
   module->next_order = order != module->order ? order : -1;
   module->next_row = row;
 }
 
 void SetTickLength(Module* module) {
-  // output_rate × 2.5 / bpm frames, the remainder carried to the next tick.
+  // output_rate × 2.5 / bpm frames in whole frames, the fraction dropped on
+  // every tick as the reference player does (130 BPM: 848 frames, not
+  // 848.08); carrying it made long songs drift from the reference by a row
+  // in a minute and a half.
   if (module->bpm <= 0 || output_rate <= 0) return;
-  TrackerSong& song = tracker_state.song;
-  const uint64_t numerator = static_cast<uint64_t>(output_rate) * 5u + song.tick_remainder;
+  const uint64_t numerator = static_cast<uint64_t>(output_rate) * 5u;
   const uint64_t denominator = static_cast<uint64_t>(module->bpm) * 2u;
   module->samples_per_tick = static_cast<int32_t>(numerator / denominator);
-  song.tick_remainder = static_cast<uint32_t>(numerator % denominator);
 }
 
 }  // namespace

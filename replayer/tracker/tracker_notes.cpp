@@ -116,12 +116,7 @@ void ResetVolumes(TrackerChannel* channel) {
   channel->out_panning = channel->old_panning;
 }
 
-void RetriggerEnvelopes(TrackerChannel* channel) {
-  if ((channel->wave_control & 0x04) == 0) channel->vibrato_position = 0;
-  if ((channel->wave_control & 0x40) == 0) channel->tremolo_position = 0;
-  channel->retrig_count = 0;
-  channel->tremor_position = 0;
-  channel->sustain_active = true;
+void RestartEnvelopes(TrackerChannel* channel) {
   const Instrument* instrument = channel->instrument;
   if ((instrument->volume_envelope_flags & ENVELOPE_ON) != 0) {
     channel->volume_envelope.tick = 0xFFFF;
@@ -131,6 +126,16 @@ void RetriggerEnvelopes(TrackerChannel* channel) {
     channel->panning_envelope.tick = 0xFFFF;
     channel->panning_envelope.point = 0;
   }
+}
+
+void RetriggerEnvelopes(TrackerChannel* channel) {
+  if ((channel->wave_control & 0x04) == 0) channel->vibrato_position = 0;
+  if ((channel->wave_control & 0x40) == 0) channel->tremolo_position = 0;
+  channel->retrig_count = 0;
+  channel->tremor_position = 0;
+  channel->sustain_active = true;
+  RestartEnvelopes(channel);
+  const Instrument* instrument = channel->instrument;
   channel->fade_speed = instrument->fadeout;
   channel->fade_level = FADE_FULL;
   if (instrument->auto_vibrato_depth > 0) {
@@ -149,12 +154,14 @@ void ReadCell(Module* module, TrackerChannel* channel, const PatternCell& cell) 
   channel->volume_column = cell.volume_command;
   // An arpeggio or a vibrato of the row before leaves the pitch where the
   // slides have it.
-  if (channel->effect == FX_ARPEGGIO) {
-    if (channel->param != 0) channel->out_period = channel->real_period;
-  } else if ((channel->effect == FX_VIBRATO || channel->effect == FX_VIBRATO_SLIDE) &&
-             cell.effect != FX_VIBRATO && cell.effect != FX_VIBRATO_SLIDE) {
+  // The reference also brings the pitch back after a volume-column vibrato,
+  // and the volume back after a tremolo.
+  const bool vibrato = cell.effect == FX_VIBRATO || cell.effect == FX_VIBRATO_SLIDE || (cell.volume_command >> 4) == 0xB;
+  if ((channel->effect == FX_ARPEGGIO && channel->param != 0) || (channel->vibrato_row && !vibrato)) {
     channel->out_period = channel->real_period;
   }
+  if (channel->effect == FX_TREMOLO && cell.effect != FX_TREMOLO) channel->out_volume = channel->real_volume;
+  channel->vibrato_row = vibrato;
   channel->effect = cell.effect;
   channel->param = cell.effect_param;
   channel->cell_note = cell.note;
@@ -182,8 +189,10 @@ void ReadCell(Module* module, TrackerChannel* channel, const PatternCell& cell) 
       return;
     }
     if (cell.effect == FX_KEY_OFF && cell.effect_param == 0) {
-      KeyOff(channel);
+      // The reference resets the volume before the key-off: without a
+      // volume envelope K00 beside an instrument number stays silent.
       if (instrument) ResetVolumes(channel);
+      KeyOff(channel);
       FirstTickEffects(module, channel);
       return;
     }

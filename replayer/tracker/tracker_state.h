@@ -34,6 +34,7 @@ struct TrackerChannel {
   uint8_t cell_note;  // the row's note and instrument, for a note delay
   uint8_t cell_instrument;
   bool new_note;  // the voice restarts on this tick
+  bool vibrato_row;  // the row vibrates (4xy, 6xy or volume column Bx)
   uint8_t sample_offset;  // 9xx memory
   uint32_t start_position;
 
@@ -87,9 +88,7 @@ struct TrackerSong {
   bool jump_flag;  // Bxx or Dxx on this row
   int32_t jump_order;  // -1 none: the order after this one
   bool reading_row;  // tick 0 read the row's cells
-  uint32_t tick_remainder;  // carried fraction of the tick length, over 2 × bpm
-  bool pass_ended;  // the song started to repeat or stopped
-  bool song_stopped;  // F00 ended the song
+  bool pass_ended;  // the song came back to a row it played once through
   uint8_t visited[ORDER_TABLE_SIZE][32];  // (order, row) bits of the first pass
 };
 

@@ -155,8 +155,15 @@ int main(int argc, char** argv) {
   if (engine != nullptr && strcmp(engine, "tracker") == 0) UseTrackerEngine(module);
   PrintHeader(song_path, module);
   if (report) {
+    // The lines name what the intro's engine ignores, whichever engine renders.
     const int32_t count = ReportUnperformedCommands(module, stdout);
     printf("%d command%s not performed\n", count, count == 1 ? "" : "s");
+    if (PlaysThroughTracker(module)) {
+      UnperformedSummary summary;
+      SummariseUnperformedCommands(module, &summary);
+      printf("tracker engine: %d command%s with no action in the tracker\n", summary.total,
+             summary.total == 1 ? "" : "s");
+    }
   }
 
   wrap_watch.engine = module->tick_handler;
