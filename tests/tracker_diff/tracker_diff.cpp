@@ -21,6 +21,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,18 +112,18 @@ bool RunXm2wav(const Options& options, const std::string& engine, const std::str
 Result CompareSong(const Options& options, const std::string& engine, const std::string& path,
                    const std::vector<uint8_t>& bytes, double seconds, const std::string& stem) {
   Result result;
+  // The whole pass through both, for its length; compared over `seconds`.
   ReferenceRender reference;
-  if (!RenderReference(bytes, -1, seconds, &reference, &result.error)) return result;
-  result.reference_seconds = reference.pass_seconds;
+  if (!RenderReference(bytes, -1, 0.0, &reference, &result.error)) return result;
+  result.reference_seconds = static_cast<double>(reference.pass_frames) / REFERENCE_RATE;
   const std::string mix_path = stem + "_mix.wav";
   StereoSound ours_pass;
-  // The whole pass through ours, for its length; compared over `seconds`.
   if (!RunXm2wav(options, engine, path, mix_path, -1, 0.0, &result.error)) return result;
   if (!ReadSoundFile(mix_path, &ours_pass, &result.error)) return result;
-  // The library renders about 0.1 s past the end of the pass it counts; the
-  // pass is what is compared.
-  const int64_t reference_frames = static_cast<int64_t>(reference.pass_seconds * REFERENCE_RATE + 0.5);
-  const StereoSound reference_mix = SoundPiece(SoundFromPcm(reference.pcm), 0, reference_frames);
+  const int64_t reference_frames = reference.pass_frames;
+  const int64_t compared_frames =
+      seconds > 0.0 ? std::min(reference_frames, static_cast<int64_t>(seconds * REFERENCE_RATE + 0.5)) : reference_frames;
+  const StereoSound reference_mix = SoundPiece(SoundFromPcm(reference.pcm), 0, compared_frames);
   const double row_frames = reference.last_row_seconds * REFERENCE_RATE;
   result.length_rows = row_frames > 0.0 ? static_cast<double>(ours_pass.Frames() - reference_frames) / row_frames : 0.0;
   const StereoSound ours_mix = SoundPiece(ours_pass, 0, reference_mix.Frames());
