@@ -43,8 +43,9 @@ void PutU32(uint8_t* p, uint32_t value) {
 struct ImageEnd {
   uint64_t end;
   bool readable;  // false once a table the image needs lies outside the bytes
-  uint64_t certificate_offset;  // a signed PE's certificate table, placed later (PlaceCertificate)
+  uint64_t certificate_offset;  // a signed PE's certificate table, placed by FindImageEnd
   uint64_t certificate_length;
+  uint64_t certificate_entry;  // where the headers name it
 };
 
 void Extend(ImageEnd* image, uint64_t offset, uint64_t length) {
@@ -137,6 +138,7 @@ bool PeImageEnd(const uint8_t* bytes, size_t size, ImageEnd* image) {
     const uint8_t* entry = opt + directory_start + 8 * CERTIFICATE_DIRECTORY;
     image->certificate_offset = U32At(entry);  // a file offset, not an address
     image->certificate_length = U32At(entry + 4);
+    image->certificate_entry = static_cast<uint64_t>(entry - bytes);
   }
   const uint64_t sections = optional + optional_size;
   Extend(image, sections, 40ull * section_count);
@@ -168,7 +170,7 @@ bool PeImageEnd(const uint8_t* bytes, size_t size, ImageEnd* image) {
 // program packed afterwards) counts as part of the image. False when the
 // bytes are neither format.
 bool FindImageEnd(const uint8_t* bytes, size_t size, ImageEnd* image) {
-  *image = {0, true, 0, 0};
+  *image = {0, true, 0, 0, 0};
   if (!ElfImageEnd(bytes, size, image) && !PeImageEnd(bytes, size, image)) return false;
   if (image->certificate_length == 0) return true;
   const uint64_t certificate_end = image->certificate_offset + image->certificate_length;
@@ -270,7 +272,7 @@ size_t ExecutableImageSize(const uint8_t* bytes, size_t size) {
 }
 
 bool SplitProgramFile(const uint8_t* file, size_t size, ProgramParts* parts) {
-  *parts = {0, 0, 0};
+  *parts = {0, 0, 0, 0};
   ImageEnd image;
   if (!FindImageEnd(file, size, &image) || !image.readable || image.end > size) return false;
   parts->image_size = static_cast<size_t>(image.end);
@@ -279,6 +281,7 @@ bool SplitProgramFile(const uint8_t* file, size_t size, ProgramParts* parts) {
   } else {
     parts->payload_size = LengthBeforeSignature(file + image.end, static_cast<size_t>(image.certificate_offset - image.end));
     parts->signature_size = static_cast<size_t>(size - image.end - parts->payload_size);
+    parts->signature_entry = static_cast<size_t>(image.certificate_entry);
   }
   return true;
 }

@@ -69,6 +69,7 @@ struct ProgramParts {
   size_t image_size;
   size_t payload_size;
   size_t signature_size;  // with the signing's padding before it; 0 for an unsigned file
+  size_t signature_entry;  // the file offset of the 8 header bytes that name the signature
 };
 // False when the bytes are neither format or end inside the image.
 bool SplitProgramFile(const uint8_t* file, size_t size, ProgramParts* parts);

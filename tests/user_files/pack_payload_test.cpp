@@ -232,6 +232,7 @@ TEST(ProgramImage, FindsThePayloadOfAProgramSignedAfterItWasPacked) {
     EXPECT_EQ(parts.image_size, 0x6d4u);
     EXPECT_EQ(parts.payload_size, one.size());
     EXPECT_EQ(parts.image_size + parts.payload_size + parts.signature_size, file.size());
+    EXPECT_EQ(parts.signature_entry, 0x84u + 20 + 96 + 32);
   }
   // A signed program with no pack: the padding alone is no pack.
   const std::vector<uint8_t> signed_release = SignedAfterPacking({}, nullptr);

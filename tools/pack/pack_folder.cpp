@@ -6,7 +6,7 @@
 #include <string.h>
 
 #ifdef _WIN32
-#include <windows.h>
+#include <process.h>  // not windows.h, whose FreeModule macro meets the loader's
 #else
 #include <unistd.h>
 #endif
@@ -70,11 +70,26 @@ bool ReadEarlierItem(const fs::path& item, const char* name, std::string* descri
 
 fs::path Beside(const fs::path& target, const char* what) {
 #ifdef _WIN32
-  const unsigned long id = GetCurrentProcessId();
+  const unsigned long id = static_cast<unsigned long>(_getpid());
 #else
   const unsigned long id = static_cast<unsigned long>(getpid());
 #endif
-  return target.parent_path() / ("." + target.filename().string() + ".snowfield-pack-" + what + "-" + std::to_string(id));
+  // Appended piece by piece: GCC 12 at -O3 warns (falsely) on "literal" + string.
+  std::string name = ".";
+  name += target.filename().string();
+  name += ".snowfield-pack-";
+  name += what;
+  name += "-";
+  name += std::to_string(id);
+  return target.parent_path() / name;
+}
+
+// The text in double quotes.
+std::string Quoted(const std::string& text) {
+  std::string quoted = "\"";
+  quoted += text;
+  quoted += '"';
+  return quoted;
 }
 
 }  // namespace
@@ -84,7 +99,7 @@ std::string DescribePack(const PackContents& contents) {
   std::string title = "the built-in title";
   for (int i = 0; i < contents.entry_count; ++i) {
     const PackEntry& entry = contents.entries[i];
-    if (entry.kind == PACK_TITLE) title = "\"" + std::string(entry.bytes, entry.bytes + entry.size) + "\"";
+    if (entry.kind == PACK_TITLE) title = Quoted(std::string(entry.bytes, entry.bytes + entry.size));
     // The module name: 20 bytes after "Extended Module: ", padded with zeros or spaces.
     if (entry.kind != PACK_SONG || entry.size < 37) continue;
     std::string name;
@@ -92,9 +107,11 @@ std::string DescribePack(const PackContents& contents) {
       name += entry.bytes[at] >= 32 && entry.bytes[at] < 127 ? static_cast<char>(entry.bytes[at]) : '?';
     }
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    if (!name.empty()) song = "\"" + name + "\"";
+    if (!name.empty()) song = Quoted(name);
   }
-  return song + " titled " + title;
+  song += " titled ";
+  song += title;
+  return song;
 }
 
 bool PreparePackFolder(const std::string& out, const std::string& release, PackFolder* folder) {

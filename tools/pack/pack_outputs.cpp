@@ -98,8 +98,14 @@ bool WritePackedProgram(const std::string& release_dir, const std::string& out_d
             source.string().c_str());
     return false;
   }
-  // A signed released program keeps its certificate table, with the pack after it.
-  const size_t kept = parts.signature_size > 0 ? program.size() : parts.image_size;
+  // A signed released program's signature could not match its packed copy:
+  // it is taken off (its table and the header entry naming it), so that the
+  // copy can be signed as any program is, its pack then under the signature.
+  if (parts.signature_size > 0) {
+    memset(program.data() + parts.signature_entry, 0, 8);
+    printf("%s: signed; its packed copy is not (sign that)\n", source.string().c_str());
+  }
+  const size_t kept = parts.image_size;
   const char* reason = WriteBytes(target, program.data(), kept, payload.data(), payload.size());
   if (reason != nullptr) return CannotBeWritten(target, reason);
   std::error_code error;
