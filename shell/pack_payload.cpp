@@ -279,7 +279,8 @@ bool SplitProgramFile(const uint8_t* file, size_t size, ProgramParts* parts) {
   if (image.certificate_length == 0) {
     parts->payload_size = size - parts->image_size;
   } else {
-    parts->payload_size = LengthBeforeSignature(file + image.end, static_cast<size_t>(image.certificate_offset - image.end));
+    const size_t before = static_cast<size_t>(image.certificate_offset - image.end);
+    parts->payload_size = LengthBeforeSignature(file + image.end, before);
     parts->signature_size = static_cast<size_t>(size - image.end - parts->payload_size);
     parts->signature_entry = static_cast<size_t>(image.certificate_entry);
   }

@@ -141,7 +141,8 @@ bool PreparePackFolder(const std::string& out, const std::string& release, PackF
     return false;
   }
   folder->exists = true;
-  for (fs::directory_iterator it(folder->target, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+  fs::directory_iterator it(folder->target, error);
+  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
     const std::string name = it->path().filename().string();
     const char* item = nullptr;
     for (const char* known : PACK_ITEMS) item = name == known ? known : item;
@@ -201,7 +202,8 @@ bool FinishPackFolder(const PackFolder& folder) {
     std::error_code back;
     if (folder.exists) fs::rename(aside, folder.target, back);
     if (back) {
-      fprintf(stderr, "snowfield-pack: the earlier pack is in %s: %s\n", aside.string().c_str(), back.message().c_str());
+      fprintf(stderr, "snowfield-pack: the earlier pack is in %s: %s\n", aside.string().c_str(),
+              back.message().c_str());
     }
     return false;
   }

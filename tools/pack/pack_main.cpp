@@ -104,15 +104,19 @@ int main(int argc, char** argv) {
   if (!StartPackFolder(&folder)) return 1;
   const std::string staging = folder.staging.string();
   bool ok = true;
-  for (int i = 0; i < 2 && ok; ++i) ok = !packed[i] || WritePackedProgram(release.string(), staging, programs[i], payload);
+  for (int i = 0; i < 2 && ok; ++i) {
+    ok = !packed[i] || WritePackedProgram(release.string(), staging, programs[i], payload);
+  }
   ok = ok && (!page || WritePackedPage(release.string(), staging, payload));
   if (!ok || !FinishPackFolder(folder)) {
     AbandonPackFolder(folder);
-    if (folder.replaces) fprintf(stderr, "snowfield-pack: %s: the pack of %s is left as it was\n", out, folder.earlier.c_str());
+    if (folder.replaces) {
+      fprintf(stderr, "snowfield-pack: %s: the pack of %s is left as it was\n", out, folder.earlier.c_str());
+    }
     fprintf(stderr, "snowfield-pack: nothing was packed\n");
     return 1;
   }
-  printf("%s: the pack of %s%s%s\n", out, DescribePack(contents).c_str(), folder.replaces ? ", in place of the pack of " : "",
-         folder.replaces ? folder.earlier.c_str() : "");
+  printf("%s: the pack of %s%s%s\n", out, DescribePack(contents).c_str(),
+         folder.replaces ? ", in place of the pack of " : "", folder.replaces ? folder.earlier.c_str() : "");
   return 0;
 }
