@@ -22,14 +22,15 @@ namespace {
 
 constexpr const char* PACK_ITEMS[] = {"web", "snowfield", "snowfield.exe"};
 
-// True when `inner` is `outer` or lies inside it (both absolute and normal).
+// True when `inner` is `outer` or lies inside it: some folder on inner's way
+// up is outer itself, by the file system's own identity, so that another
+// spelling (letter case on Windows, a link) is no way around it.
 bool Within(const fs::path& inner, const fs::path& outer) {
-  auto i = inner.begin();
-  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-    if (o->empty()) continue;  // a trailing separator
-    if (i == inner.end() || *i != *o) return false;
+  for (fs::path up = inner;; up = up.parent_path()) {
+    std::error_code error;
+    if (fs::equivalent(up, outer, error)) return true;
+    if (up == up.parent_path() || up.empty()) return false;
   }
-  return true;
 }
 
 // The absolute path with its links and dots resolved (as far as it exists)
@@ -119,7 +120,8 @@ bool PreparePackFolder(const std::string& out, const std::string& release, PackF
   fs::path release_folder;
   if (!Resolve(out, &folder->target) || !Resolve(release, &release_folder)) return false;
   const char* target = out.c_str();
-  if (folder->target == release_folder) {
+  std::error_code same;
+  if (folder->target == release_folder || fs::equivalent(folder->target, release_folder, same)) {
     fprintf(stderr, "snowfield-pack: --out %s is the release folder; the released programs stay as they are\n", target);
     return false;
   }
@@ -170,13 +172,17 @@ bool StartPackFolder(PackFolder* folder) {
     folder->first_made = missing;
     missing = missing.parent_path();
   }
-  fs::create_directories(folder->target.parent_path(), error);
-  folder->staging = Beside(folder->target, "new");
-  fs::remove_all(folder->staging, error);  // left by a run that was killed, with this process id
-  if (!error) fs::create_directory(folder->staging, error);
+  const fs::path staging = Beside(folder->target, "new");
+  fs::path failed = folder->target.parent_path();
+  fs::create_directories(failed, error);
+  if (!error) {
+    failed = staging;
+    fs::remove_all(staging, error);  // left by a run that was killed, with this process id
+  }
+  if (!error) fs::create_directory(staging, error);
+  if (!error) folder->staging = staging;
   if (error) {
-    fprintf(stderr, "snowfield-pack: %s: cannot be made: %s\n", folder->staging.string().c_str(),
-            error.message().c_str());
+    fprintf(stderr, "snowfield-pack: %s: cannot be made: %s\n", failed.string().c_str(), error.message().c_str());
     AbandonPackFolder(*folder);
     return false;
   }
