@@ -65,6 +65,7 @@ mkdir -p "$work_dir/junk-release" "$work_dir/notes"
 echo mine >"$work_dir/notes/notes.txt"
 cp "$work_dir/release/snowfield" "$work_dir/notes/snowfield"
 release=$work_dir/release
+ln -sfn "$release" "$work_dir/release-link"
 while IFS='|' read -r name expected out args; do
   rm -rf "$work_dir/refused"
   # shellcheck disable=SC2086  # the arguments come as words
@@ -85,6 +86,7 @@ a missing text|$work_dir/missing.txt: cannot be read|$work_dir/refused/out|--son
 junk after the released program|has bytes after its image that are not a whole pack|$work_dir/refused/deeper/out|--song $song --from $work_dir/junk-release
 two songs|--song given twice, $song and $work_dir/bad.xm|$work_dir/refused/out|--song $song --song $work_dir/bad.xm --from $release
 --out inside the release|lies inside the release folder|$release/web/inner|--song $song --from $release
+--out inside it through a link|lies inside the release folder|$work_dir/release-link/web/inner|--song $song --from $release
 --out the release folder|is the release folder|$release|--song $song --from $release
 --out holding the release|holds the release folder|$work_dir|--song $song --from $release
 --out holding a file of the user's|holds notes.txt, which no pack has|$work_dir/notes|--song $song --from $release
