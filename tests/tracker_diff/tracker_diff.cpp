@@ -21,6 +21,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -111,18 +112,18 @@ bool RunXm2wav(const Options& options, const std::string& engine, const std::str
 Result CompareSong(const Options& options, const std::string& engine, const std::string& path,
                    const std::vector<uint8_t>& bytes, double seconds, const std::string& stem) {
   Result result;
+  // The whole pass through both, for its length; compared over `seconds`.
   ReferenceRender reference;
-  if (!RenderReference(bytes, -1, seconds, &reference, &result.error)) return result;
-  result.reference_seconds = reference.pass_seconds;
+  if (!RenderReference(bytes, -1, 0.0, &reference, &result.error)) return result;
+  result.reference_seconds = static_cast<double>(reference.pass_frames) / REFERENCE_RATE;
   const std::string mix_path = stem + "_mix.wav";
   StereoSound ours_pass;
-  // The whole pass through ours, for its length; compared over `seconds`.
   if (!RunXm2wav(options, engine, path, mix_path, -1, 0.0, &result.error)) return result;
   if (!ReadSoundFile(mix_path, &ours_pass, &result.error)) return result;
-  // The library renders about 0.1 s past the end of the pass it counts; the
-  // pass is what is compared.
-  const int64_t reference_frames = static_cast<int64_t>(reference.pass_seconds * REFERENCE_RATE + 0.5);
-  const StereoSound reference_mix = SoundPiece(SoundFromPcm(reference.pcm), 0, reference_frames);
+  const int64_t reference_frames = reference.pass_frames;
+  const int64_t compared_frames =
+      seconds > 0.0 ? std::min(reference_frames, static_cast<int64_t>(seconds * REFERENCE_RATE + 0.5)) : reference_frames;
+  const StereoSound reference_mix = SoundPiece(SoundFromPcm(reference.pcm), 0, compared_frames);
   const double row_frames = reference.last_row_seconds * REFERENCE_RATE;
   result.length_rows = row_frames > 0.0 ? static_cast<double>(ours_pass.Frames() - reference_frames) / row_frames : 0.0;
   const StereoSound ours_mix = SoundPiece(ours_pass, 0, reference_mix.Frames());
@@ -150,6 +151,7 @@ Result CompareSong(const Options& options, const std::string& engine, const std:
       printf("\n  channel %d: cosine %.3f, level error %.3f; window: start s, cosine, reference L R level and peak Hz | ours\n",
              channel, match.cosine, match.level_error);
       for (const WindowMatch& w : windows) {
+        if (w.reference_left + w.reference_right + w.ours_left + w.ours_right == 0.0) continue;  // both silent
         printf("    %7.3f %6.3f  %.4f %.4f %6.0f | %.4f %.4f %6.0f%s\n", static_cast<double>(w.start) / REFERENCE_RATE,
                w.cosine, w.reference_left, w.reference_right, w.reference_peak_hz, w.ours_left, w.ours_right,
                w.ours_peak_hz, w.cosine < MIN_COSINE ? "  <" : "");

@@ -7,11 +7,15 @@
 // start; the address's ?song=, ?boot-text= and ?end-text= (its own server
 // only); the packed page folder that snowfield-pack writes, and a damaged
 // pack; and every XM of the song corpora handed to the running page, each
-// played or refused with a message. Test; depends on puppeteer-core,
-// static_server.js, png.js, sink.js (the private server that the caller
-// started, which the environment names) and the native pcm_blocks command.
+// played or refused with a message; then each real song named, dropped on
+// the page, sounding at the sink like the reference player's render of it
+// (tests/support/reference_sound's check, run through bash). Test; depends on
+// puppeteer-core, static_server.js, png.js, sink.js (the private server that
+// the caller started, which the environment names) and the native pcm_blocks
+// command (and openmpt_render and sound_compare for the real songs).
 // Usage: node web_song_test.js WEB_DIR SONG.xm SONG.wav BUILT_IN.xm
-//        BUILT_IN.wav BOOT_FRAME.png PCM_BLOCKS SOURCE_DIR WORK_DIR [SNOWFIELD_PACK]
+//        BUILT_IN.wav BOOT_FRAME.png PCM_BLOCKS SOURCE_DIR WORK_DIR
+//        [SNOWFIELD_PACK [OPENMPT_RENDER SOUND_COMPARE REAL_SONG...]]
 'use strict';
 const {execFileSync} = require('child_process');
 const fs = require('fs');
@@ -22,8 +26,8 @@ const {decodePng} = require('./png.js');
 const {compareWithRender, startRecording, stopRecording} = require('./sink.js');
 const {startServer} = require('./static_server.js');
 
-const [webDir, songXm, songWav, builtInXm, builtInWav, bootFramePng, pcmBlocks, sourceDir, workDir, packTool] =
-    process.argv.slice(2);
+const [webDir, songXm, songWav, builtInXm, builtInWav, bootFramePng, pcmBlocks, sourceDir, workDir, packTool,
+       openmptRender, soundCompare, ...realSongs] = process.argv.slice(2);
 const CHROMIUM = '/usr/bin/chromium';
 const MUSIC_START_S = 3;
 const BLOCK_FRAMES = 884;
@@ -493,10 +497,50 @@ async function corpora(browser, url) {
   await page.close();
 }
 
+// --- real songs against the reference player ------------------------------
+
+// The sink check of the sound tests' shell helper, run as it is.
+function referenceSound(args) {
+  const helper = path.join(sourceDir, 'tests/support/reference_sound/reference_sound.sh');
+  return execFileSync('bash', ['-c', '. "$0"; ' + args.shift() + ' "$@"', helper, ...args],
+                      {env: {...process.env, OPENMPT_RENDER: openmptRender, SOUND_COMPARE: soundCompare},
+                       encoding: 'utf8'});
+}
+
+async function realSongsDropped(browser, url) {
+  const playSeconds = Number(referenceSound(['echo $REFERENCE_PLAY_SECONDS']).trim());
+  for (const song of realSongs) {
+    const name = `real-${path.basename(song, '.xm')}`;
+    say(`--- ${path.basename(song)} dropped on the page before the question, against the reference player`);
+    const page = await openPage(browser, url);
+    check(await question(page), 'the question is asked');
+    await dropFiles(page, [song]);
+    check(await waitFor(page, (n) => {
+      const shown = document.querySelector('.snowfield-dialog-chosen');
+      return shown && shown.textContent === `Taken: song: ${n}`;
+    }, 5, path.basename(song)), `the question names what it took: "${await taken(page)}"`);
+    const played = path.join(workDir, `${name}.raw`);
+    const recorder = await record(played);
+    check(await answerNo(page), 'answered No with a click');
+    await sleep(playSeconds * 1000);
+    await recorder.stop();
+    let result;
+    try {
+      result = {ok: true, text: referenceSound(['reference_sound_check', name, played, song, workDir])};
+    } catch (error) {
+      result = {ok: false, text: `${error.stdout || ''}${error.stderr || ''}`};
+    }
+    check(result.ok, result.text.trim());
+    check(await programRuns(page), 'the program still runs');
+    noErrors(page);
+    await page.close();
+  }
+}
+
 async function main() {
   if (!workDir || !fs.existsSync(path.join(webDir, 'index.html'))) {
     console.error('usage: node web_song_test.js WEB_DIR SONG.xm SONG.wav BUILT_IN.xm BUILT_IN.wav BOOT_FRAME.png ' +
-                  'PCM_BLOCKS SOURCE_DIR WORK_DIR [SNOWFIELD_PACK]');
+                  'PCM_BLOCKS SOURCE_DIR WORK_DIR [SNOWFIELD_PACK [OPENMPT_RENDER SOUND_COMPARE REAL_SONG...]]');
     process.exit(2);
   }
   fs.mkdirSync(workDir, {recursive: true});
@@ -517,6 +561,7 @@ async function main() {
     await address(browser, url, other.url);
     await packed(browser, files);
     await corpora(browser, url);
+    await realSongsDropped(browser, url);
   } finally {
     await browser.close();
     server.close();

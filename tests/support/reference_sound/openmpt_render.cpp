@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "openmpt_render: %s: cannot write\n", wav_path);
     return 1;
   }
-  printf("%s: %zu frames; one pass %.3f s, a row at the end %.3f s\n", wav_path, render.pcm.size() / 2,
-         render.pass_seconds, render.last_row_seconds);
+  printf("%s: %zu frames; one pass %s%.3f s, a row at the end %.3f s\n", wav_path, render.pcm.size() / 2,
+         render.pass_frames >= 0 ? "" : "(estimated) ",
+         render.pass_frames >= 0 ? static_cast<double>(render.pass_frames) / REFERENCE_RATE : render.pass_seconds,
+         render.last_row_seconds);
   return 0;
 }

@@ -42,10 +42,14 @@ bool RenderReference(const std::vector<uint8_t>& song, int32_t solo, double max_
   const int64_t limit = max_seconds > 0.0 ? static_cast<int64_t>(max_seconds * REFERENCE_RATE + 0.5) : INT64_MAX;
   int16_t chunk[2 * CHUNK_FRAMES];
   int64_t done = 0;
+  out->pass_frames = -1;
   while (done < limit) {
     const int64_t want = limit - done < CHUNK_FRAMES ? limit - done : CHUNK_FRAMES;
     const size_t got = openmpt_module_read_interleaved_stereo(module, REFERENCE_RATE, static_cast<size_t>(want), chunk);
-    if (got == 0) break;
+    if (got == 0) {
+      out->pass_frames = done > REFERENCE_TAIL_FRAMES ? done - REFERENCE_TAIL_FRAMES : 0;
+      break;
+    }
     const int32_t speed = openmpt_module_get_current_speed(module), tempo = openmpt_module_get_current_tempo(module);
     if (speed > 0 && tempo > 0) out->last_row_seconds = speed * 2.5 / tempo;
     out->pcm.insert(out->pcm.end(), chunk, chunk + 2 * got);

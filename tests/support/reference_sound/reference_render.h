@@ -11,11 +11,18 @@
 #include <vector>
 
 constexpr int32_t REFERENCE_RATE = 44100;
+// Once through, the library renders this much past the pass's last tick
+// (measured: 4410 frames on every song tried, at any speed and BPM). Its
+// estimate of the pass, pass_seconds, counts ticks of 110250 / BPM samples
+// while it renders whole samples per tick, so only the render gives the
+// length it plays.
+constexpr int64_t REFERENCE_TAIL_FRAMES = 4410;
 
 struct ReferenceRender {
   std::vector<int16_t> pcm;  // interleaved stereo
   int32_t channels;  // the song's
-  double pass_seconds;  // one pass through the song, as the library counts it
+  double pass_seconds;  // one pass through the song, as the library estimates it
+  int64_t pass_frames;  // one pass as rendered (the tail left out); -1 when the render was cut short
   double last_row_seconds;  // one row's length at the song's end (speed × 2.5 / BPM)
 };
 
