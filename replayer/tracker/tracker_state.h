@@ -35,6 +35,7 @@ struct TrackerChannel {
   uint8_t cell_instrument;
   bool new_note;  // the voice restarts on this tick
   bool vibrato_row;  // the row vibrates (4xy, 6xy or volume column Bx)
+  bool note_stopped;  // its pitch went out of reach: silent until the next note
   uint8_t sample_offset;  // 9xx memory
   uint32_t start_position;
 

@@ -71,6 +71,7 @@ void UpdateTrackerVoice(const Module* module, TrackerChannel* channel) {
   if (channel->voice == nullptr) return;
   if (channel->new_note) {
     channel->new_note = false;
+    channel->note_stopped = false;
     StartVoice(channel);
   }
   Voice* voice = channel->voice;
@@ -96,11 +97,16 @@ void UpdateTrackerVoice(const Module* module, TrackerChannel* channel) {
   voice->step_int = static_cast<uint32_t>(fixed >> 32);
   voice->step_frac = static_cast<uint32_t>(fixed);
   // The reference stops a note whose pitch climbs to 32 sample frames per
-  // output frame (an Amiga period near its floor) for good.
-  if (voice->step_int >= MAX_STEP_FRAMES) {
-    voice->sample = nullptr;
-    voice->pos_int = 0;
-    voice->pos_frac = 0;
+  // output frame (an Amiga period near its floor) for good: it holds still
+  // and fades out, and the voice is let go once silent.
+  if (voice->step_int >= MAX_STEP_FRAMES) channel->note_stopped = true;
+  if (channel->note_stopped) {
+    voice->step_int = 0;
+    voice->step_frac = 0;
+    voice->volume = 0;
+    voice->volume_left = 0;
+    voice->volume_right = 0;
+    if (voice->current_left == 0 && voice->current_right == 0) voice->sample = nullptr;
   }
 }
 
