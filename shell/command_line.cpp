@@ -101,3 +101,14 @@ int SplitCommandLine(const char* line, char* storage, size_t storage_size,
   }
   return argc;
 }
+
+const char* CommandLineArguments(const char* line) {
+  const char* p = line;
+  bool quoted = false;
+  while (*p != '\0' && (quoted || (*p != ' ' && *p != '\t'))) {
+    if (*p == '"') quoted = !quoted;
+    ++p;
+  }
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}

@@ -8,21 +8,19 @@
 //                  --out DIR [--from RELEASE_DIR]
 // RELEASE_DIR (by default the folder this tool is in) holds the released
 // snowfield, snowfield.exe and web/; each of them that is there is packed.
+// Paths are UTF-8 (on Windows taken from the wide command line).
 #include <stdio.h>
 #include <string.h>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "shell/platform/file_names.h"
 #include "tools/pack/pack_inputs.h"
 #include "tools/pack/pack_outputs.h"
+#include "tools/pack/pack_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -36,21 +34,12 @@ int Usage() {
 }
 
 std::string ToolFolder() {
-  char path[4096];
-#ifdef _WIN32
-  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path - 1);
-  if (length == 0 || length >= sizeof path - 1) return ".";
-#else
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return ".";
-#endif
-  path[length] = '\0';
-  return fs::path(path).parent_path().string();
+  std::vector<char> path(3 * 32768 + 1);  // the UTF-8 of the longest Windows path
+  if (ProgramFileUtf8(path.data(), path.size()) == 0) return ".";
+  return Utf8Name(Utf8Path(path.data()).parent_path());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int PackMain(int argc, const char* const* argv) {
   const char* song = nullptr;
   const char* boot = nullptr;
   const char* end = nullptr;
@@ -76,30 +65,32 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> payload = BuildPayload(inputs);
 
   std::error_code error;
-  fs::create_directories(out, error);
-  if (error || !fs::is_directory(out)) {
+  const fs::path out_path = Utf8Path(out);
+  const fs::path release_path = Utf8Path(release);
+  fs::create_directories(out_path, error);
+  if (error || !fs::is_directory(out_path)) {
     fprintf(stderr, "snowfield-pack: %s: cannot be made\n", out);
     return 1;
   }
-  if (fs::equivalent(out, release, error)) {
+  if (fs::equivalent(out_path, release_path, error)) {
     fprintf(stderr, "snowfield-pack: --out %s is the release folder; the released programs stay as they are\n", out);
     return 1;
   }
   int written = 0;
   bool ok = true;
   for (const char* program : {"snowfield", "snowfield.exe"}) {
-    if (!fs::is_regular_file(fs::path(release) / program)) {
-      printf("%s: not in the release folder; not packed\n", (fs::path(release) / program).string().c_str());
+    if (!fs::is_regular_file(release_path / program)) {
+      printf("%s: not in the release folder; not packed\n", Utf8Name(release_path / program).c_str());
       continue;
     }
     ok = WritePackedProgram(release, out, program, payload) && ok;
     ++written;
   }
-  if (fs::is_directory(fs::path(release) / "web")) {
+  if (fs::is_directory(release_path / "web")) {
     ok = WritePackedPage(release, out, payload) && ok;
     ++written;
   } else {
-    printf("%s: not in the release folder; not packed\n", (fs::path(release) / "web").string().c_str());
+    printf("%s: not in the release folder; not packed\n", Utf8Name(release_path / "web").c_str());
   }
   if (written == 0) {
     fprintf(stderr, "snowfield-pack: %s holds none of snowfield, snowfield.exe, web/\n", release.c_str());
@@ -107,3 +98,27 @@ int main(int argc, char** argv) {
   }
   return ok ? 0 : 1;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// main would get the arguments in the ANSI code page, which turns other
+// characters into '?'; wmain (linked with -municode) gets them in UTF-16.
+int wmain(int argc, wchar_t** wide_argv) {
+  std::vector<std::string> arguments(static_cast<size_t>(argc));
+  std::vector<const char*> argv(static_cast<size_t>(argc) + 1, nullptr);
+  for (int i = 0; i < argc; ++i) {
+    std::string& argument = arguments[static_cast<size_t>(i)];
+    argument.resize(3 * wcslen(wide_argv[i]) + 1);
+    if (!WideToUtf8(wide_argv[i], argument.data(), argument.size())) {
+      fprintf(stderr, "snowfield-pack: argument %d is not valid UTF-16\n", i);
+      return 2;
+    }
+    argument.resize(strlen(argument.c_str()));
+    argv[static_cast<size_t>(i)] = argument.c_str();
+  }
+  return PackMain(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return PackMain(argc, argv); }
+#endif
