@@ -1,8 +1,8 @@
 // A user's song, texts and title in place of the built-in ones: checked as the
 // intro uses them, refused with a message, or kept for the start or the next
 // idle pass. Main thread only; depends on the loader and its diagnosis, the
-// effect report, the text check, the pack payload reader, the platform's
-// file names and MessageBoxA.
+// effect report, the text check, the pack payload reader and the platform's
+// file names and message boxes.
 #include "shell/user_files.h"
 
 #include <stdio.h>
@@ -65,7 +65,7 @@ void Refuse(const char* file_name, const char* reason, const char* fallback) {
   char message[MESSAGE_CAPACITY];
   snprintf(message, sizeof message, "%s: %s.\n\nThe intro %s.", BaseName(file_name), reason, fallback);
   fprintf(stderr, "snowfield: %s: %s; the intro %s\n", file_name, reason, fallback);
-  MessageBoxA(nullptr, message, "ERROR", MB_OK | MB_ICONERROR);
+  MessageBoxUtf8(message, "ERROR", MB_OK | MB_ICONERROR);
 }
 
 void* UserStreamOpen(const char* name) {

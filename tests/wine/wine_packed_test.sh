@@ -9,7 +9,9 @@
 # ahead of its sink by a lead of its own (docs/wine-sound.md). Then the
 # released snowfield.exe given the song as Explorer gives a dropped file, its
 # quoted path with spaces on the command line: the song heard against the
-# render from its start.
+# render from its start. Last, paths outside the ANSI code page and past
+# MAX_PATH: the pack tool, the packed program and a given song in folders
+# named in Cyrillic, Greek and CJK (see that section).
 # Usage: wine_packed_test.sh SOURCE_DIR WINDOWS_BUILD_DIR WORK_DIR PCM_BLOCKS XM2WAV SNOWFIELD_PACK MAKE_USER_SONG
 # Exit 0 = passed, 1 = failed (a missing tool fails too).
 set -u
@@ -276,6 +278,7 @@ cp "$source_dir/tests/user_song/boot.txt" "$cjk_dir/起動.txt"
 code=$?
 if [ "$code" != 0 ] || [ ! -f "$cyrillic_dir/snowfield.exe" ]; then
   fail "snowfield-pack.exe from Выпуск with Greek and CJK inputs: exit $code: $(tail -3 "$work_dir/paths-pack.log" | tr '\n' ' ')"
+  mkdir -p "$cyrillic_dir"
   cp "$work_dir/paths-on-linux/snowfield.exe" "$cyrillic_dir/snowfield.exe"  # the runs below still run
 else
   cmp -s "$cyrillic_dir/snowfield.exe" "$work_dir/paths-on-linux/snowfield.exe" ||
@@ -290,7 +293,8 @@ for i in 1 2 3 4 5 6 7 8; do long_dir+="/Очень-длинная-папка-с
 mkdir -p "$long_dir"
 cp "$cyrillic_dir/snowfield.exe" "$long_dir/snowfield.exe"
 cp "$song" "$long_dir/Песня.xm"
-long_song=$(winepath -w "$long_dir/Песня.xm" 2>/dev/null)
+# By hand: winepath cuts a path at MAX_PATH. Wine's drive Z: is /.
+long_song=Z:$(realpath "$long_dir/Песня.xm" | tr / '\\')
 say "the deep folder's song is ${#long_song} characters long on Windows"
 [ "${#long_song}" -gt 260 ] || fail "the deep folder's song path is not longer than MAX_PATH"
 
@@ -300,6 +304,7 @@ say "the deep folder's song is ${#long_song} characters long on Windows"
 run_path_case() {
   local name=$1 with_title=$2
   shift 2
+  rm -f "$work_dir/$name-boot.png"
   STAMP_COMMAND="$pcm_blocks stamp $work_dir/$name.raw $work_dir/$name.stamps" pulse_record "$work_dir/$name.raw" ||
     { fail "$name: cannot record the sink"; return 1; }
   wine "$@" >"$work_dir/$name.log" 2>&1 &
@@ -365,6 +370,34 @@ for dir in "$cyrillic_dir" "$greek_dir" "$cjk_dir"; do
 done
 run_path_case path-long "$pack_title" "$long_dir/snowfield.exe" "$long_song"
 check_boot_text path-long
+
+# A file that is not a song, given from the CJK folder: refused for what it
+# is, under its whole name, on stderr and in the ERROR box.
+printf 'not a song' >"$cjk_dir/не песня.xm"
+refused_path=Z:$(realpath "$cjk_dir/не песня.xm" | tr / '\\')
+rm -f "$work_dir/path-refused-box.png"
+wine "$release_dir/snowfield.exe" "$refused_path" >"$work_dir/path-refused.log" 2>&1 &
+wine_pid=$!
+box=
+for _ in $(seq 100); do
+  box=$(titled_windows ERROR | head -1)
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+if [ -z "$box" ]; then
+  fail "path-refused: no ERROR box"
+else
+  sleep 0.5
+  xwd -silent -id "${box%% *}" 2>/dev/null | convert xwd:- "$work_dir/path-refused-box.png" 2>/dev/null
+fi
+said=$(tr -d '\r' <"$work_dir/path-refused.log" | grep -m1 '^snowfield: ')
+expected="snowfield: $refused_path: not an XM file"
+if [ "${said#"$expected"}" != "$said" ]; then say "path-refused: $said"; else
+  fail "path-refused: stderr says \"$said\", not \"$expected...\""
+fi
+kill -KILL "$wine_pid" 2>/dev/null
+wait "$wine_pid" 2>/dev/null
+wine_pid=
 
 if [ "$failures" -eq 0 ]; then say "passed"; exit 0; fi
 say "$failures check(s) failed; logs in $work_dir"

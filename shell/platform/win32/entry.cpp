@@ -15,6 +15,9 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous_instance, LPSTR command_line,
                    int show_command) {
+  // The run-time buffers a windowed program's stderr: a line said before a
+  // message box would wait for the exit, and be lost if the program is killed.
+  setvbuf(stderr, nullptr, _IONBF, 0);
   // The UTF-8 of the longest path or command line Windows has (32767 units).
   constexpr size_t UTF8_LINE_CAPACITY = 3 * 32768 + 1;
   static char program_path[UTF8_LINE_CAPACITY];

@@ -1,8 +1,8 @@
 // File names on Windows: UTF-8 inside the program, UTF-16 at the system (the
 // A calls would turn every character outside the ANSI code page into '?'),
 // and the \\?\ form for a path of MAX_PATH or more, which the plain form does
-// not open. Any thread (CommandLineUtf8: the main thread); depends on
-// kernel32 and the C run-time's _wfopen.
+// not open. Any thread (CommandLineUtf8, MessageBoxUtf8: the main thread);
+// depends on kernel32, user32 and the C run-time's _wfopen.
 #include "shell/platform/file_names.h"
 
 #include <errno.h>
@@ -85,4 +85,14 @@ size_t ProgramFileUtf8(char* path, size_t capacity) {
 const char* CommandLineUtf8() {
   static char line[UTF8_LINE_CAPACITY];
   return WideToUtf8(GetCommandLineW(), line, sizeof line) ? line : nullptr;
+}
+
+int MessageBoxUtf8(const char* text, const char* caption, unsigned int type) {
+  static wchar_t wide_text[4096];
+  static wchar_t wide_caption[256];
+  if (MultiByteToWideChar(CP_UTF8, 0, text, -1, wide_text, 4096) <= 0 ||
+      MultiByteToWideChar(CP_UTF8, 0, caption, -1, wide_caption, 256) <= 0) {
+    return MessageBoxA(nullptr, text, caption, type);
+  }
+  return MessageBoxW(nullptr, wide_text, wide_caption, type);
 }
