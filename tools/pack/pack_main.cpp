@@ -8,7 +8,9 @@
 //                  --out DIR [--from RELEASE_DIR]
 // RELEASE_DIR (by default the folder this tool is in) holds the released
 // snowfield, snowfield.exe and web/; each of them that is there is packed.
-// Paths are UTF-8 (on Windows taken from the wide command line).
+// DIR is made whole or not at all: the pack is written into a folder beside
+// it, which takes DIR's place only when every file is written. Paths are
+// UTF-8 (on Windows taken from the wide command line).
 #include <stdio.h>
 #include <string.h>
 
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "shell/platform/file_names.h"
+#include "tools/pack/pack_folder.h"
 #include "tools/pack/pack_inputs.h"
 #include "tools/pack/pack_outputs.h"
 #include "tools/pack/pack_paths.h"
@@ -55,48 +58,57 @@ int PackMain(int argc, const char* const* argv) {
     if (strcmp(argv[i], "--out") == 0) value = &out;
     if (strcmp(argv[i], "--from") == 0) value = &from;
     if (value == nullptr || i + 1 >= argc) return Usage();
+    if (*value != nullptr) {
+      // A pack holds one of each: neither is taken on a guess.
+      fprintf(stderr, "snowfield-pack: %s given twice, %s and %s; a pack takes one\n", argv[i], *value, argv[i + 1]);
+      return 2;
+    }
     *value = argv[++i];
   }
   if (song == nullptr || out == nullptr) return Usage();
-  const std::string release = from != nullptr ? from : ToolFolder();
+  const fs::path release = Utf8Path(from != nullptr ? from : ToolFolder());
 
   PackInputs inputs;
   if (!ReadPackInputs(song, boot, end, title, &inputs)) return 1;
   const std::vector<uint8_t> payload = BuildPayload(inputs);
+  PackContents contents;
+  ReadPackPayload(payload.data(), payload.size(), &contents);
 
-  std::error_code error;
-  const fs::path out_path = Utf8Path(out);
-  const fs::path release_path = Utf8Path(release);
-  fs::create_directories(out_path, error);
-  if (error || !fs::is_directory(out_path)) {
-    fprintf(stderr, "snowfield-pack: %s: cannot be made\n", out);
+  const char* const programs[] = {"snowfield", "snowfield.exe"};
+  bool packed[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    packed[i] = fs::is_regular_file(release / programs[i]);
+    if (!packed[i]) printf("%s: not in the release folder; not packed\n", Utf8Name(release / programs[i]).c_str());
+  }
+  const bool page = fs::is_directory(release / "web");
+  if (!page) printf("%s: not in the release folder; not packed\n", Utf8Name(release / "web").c_str());
+  if (!packed[0] && !packed[1] && !page) {
+    fprintf(stderr, "snowfield-pack: %s holds none of snowfield, snowfield.exe, web/\n", Utf8Name(release).c_str());
     return 1;
   }
-  if (fs::equivalent(out_path, release_path, error)) {
-    fprintf(stderr, "snowfield-pack: --out %s is the release folder; the released programs stay as they are\n", out);
-    return 1;
-  }
-  int written = 0;
+
+  PackFolder folder;
+  const std::string release_name = Utf8Name(release);
+  if (!PreparePackFolder(out, release_name, &folder)) return 1;
+  if (folder.replaces) printf("%s: holds the pack of %s, which this one replaces\n", out, folder.earlier.c_str());
+  if (!StartPackFolder(&folder)) return 1;
+  const std::string staging = Utf8Name(folder.staging);
   bool ok = true;
-  for (const char* program : {"snowfield", "snowfield.exe"}) {
-    if (!fs::is_regular_file(release_path / program)) {
-      printf("%s: not in the release folder; not packed\n", Utf8Name(release_path / program).c_str());
-      continue;
+  for (int i = 0; i < 2 && ok; ++i) {
+    ok = !packed[i] || WritePackedProgram(release_name, staging, programs[i], payload);
+  }
+  ok = ok && (!page || WritePackedPage(release_name, staging, payload));
+  if (!ok || !FinishPackFolder(folder)) {
+    AbandonPackFolder(folder);
+    if (folder.replaces) {
+      fprintf(stderr, "snowfield-pack: %s: the pack of %s is left as it was\n", out, folder.earlier.c_str());
     }
-    ok = WritePackedProgram(release, out, program, payload) && ok;
-    ++written;
-  }
-  if (fs::is_directory(release_path / "web")) {
-    ok = WritePackedPage(release, out, payload) && ok;
-    ++written;
-  } else {
-    printf("%s: not in the release folder; not packed\n", Utf8Name(release_path / "web").c_str());
-  }
-  if (written == 0) {
-    fprintf(stderr, "snowfield-pack: %s holds none of snowfield, snowfield.exe, web/\n", release.c_str());
+    fprintf(stderr, "snowfield-pack: nothing was packed\n");
     return 1;
   }
-  return ok ? 0 : 1;
+  printf("%s: the pack of %s%s%s\n", out, DescribePack(contents).c_str(),
+         folder.replaces ? ", in place of the pack of " : "", folder.replaces ? folder.earlier.c_str() : "");
+  return 0;
 }
 
 }  // namespace
