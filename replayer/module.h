@@ -124,6 +124,7 @@ struct Module {
   int16_t default_speed;
   int16_t default_bpm;
   uint8_t order_table[ORDER_TABLE_SIZE];
+  char tracker_name[20];  // the header's, as stored (space or NUL padded)
   uint8_t initial_global_volume;
   int32_t global_volume;
   int32_t tick;

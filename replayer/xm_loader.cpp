@@ -21,6 +21,7 @@ namespace {
 constexpr char XM_MAGIC[] = "Extended Module: ";
 constexpr int32_t XM_MAGIC_LENGTH = 17;
 constexpr int32_t XM_HEADER_OFFSET = 60;
+constexpr int32_t XM_TRACKER_NAME_OFFSET = 38;
 constexpr uint32_t PATTERN_HEADER_LENGTH = 9;
 constexpr int32_t MISSING_PATTERN_ROWS = 64;
 constexpr uint32_t SAMPLE_HEADER_SIZE = 40;
@@ -426,6 +427,8 @@ bool ParseModule(Module* module, StreamHandle* stream) {
   char magic[XM_MAGIC_LENGTH] = {};
   ReadStreamHandle(magic, XM_MAGIC_LENGTH, stream);
   if (memcmp(magic, XM_MAGIC, XM_MAGIC_LENGTH) != 0) return false;
+  SeekStreamHandle(stream, XM_TRACKER_NAME_OFFSET, SEEK_FROM_START);
+  ReadStreamHandle(module->tracker_name, sizeof module->tracker_name, stream);
 
   module->initial_global_volume = 64;
 

@@ -54,6 +54,16 @@ const PatternCell& CellAt(const Module* module, int32_t track) {
                         static_cast<size_t>(track)];
 }
 
+// FastTracker 2 (and the trackers that play as it does) pans by the square
+// root; the reference plays a song from any other tracker with a linear
+// pan law, as those trackers do. FastTracker 2 writes its name padded with
+// spaces; a name padded otherwise is another tracker's.
+bool SquareRootPanning(const Module* module) {
+  const char* name = module->tracker_name;
+  return memcmp(name, "FastTracker v2.00   ", 20) == 0 || memcmp(name, "Fasttracker II clone", 20) == 0 ||
+         memcmp(name, "OpenMPT ", 8) == 0;
+}
+
 bool AnyLoopRunning(const Module* module) {
   for (int32_t c = 0; c < TrackCount(module); ++c) {
     if (tracker_state.channels[c].loop_count != 0) return true;
@@ -198,7 +208,10 @@ void ResetTracker(Module* module) {
   }
   voice_gain_unit = TRACKER_OUTPUT_LEVEL / static_cast<float>(TRACKER_FULL_GAIN);
   voice_gain_units = static_cast<double>(TRACKER_FULL_GAIN) / static_cast<double>(TRACKER_OUTPUT_LEVEL);
-  if (module != nullptr) module->tick_samples_left = 0;
+  if (module != nullptr) {
+    module->tick_samples_left = 0;
+    tracker_state.song.square_root_panning = SquareRootPanning(module);
+  }
 }
 
 bool TrackerPassEnded() { return tracker_state.song.pass_ended; }

@@ -15,9 +15,9 @@ constexpr uint16_t AMIGA_EIGHTHS[96] = {
     588, 584, 580, 575, 570, 567, 563, 559, 555, 551, 547, 543, 538, 535, 532, 528, 524, 520, 516, 513,
     508, 505, 502, 498, 494, 491, 487, 484, 480, 477, 474, 470, 467, 463, 460, 457};
 
-constexpr double LINEAR_MIDDLE_PERIOD = 4608.0;  // C-4: 8363 Hz
+constexpr uint32_t LINEAR_TOP_PERIOD = 9983;  // the last period of the octave arithmetic
+constexpr double LINEAR_TOP_FREQUENCY = 8363.0 * 256.0;  // period 0 of octave 14: 2^8 × C-4
 constexpr double PERIODS_PER_OCTAVE = 768.0;
-constexpr double MIDDLE_FREQUENCY = 8363.0;
 constexpr double AMIGA_CLOCK = 8363.0 * 1712.0;
 
 int32_t AmigaEighth(int32_t eighth) {
@@ -86,6 +86,12 @@ int32_t SnapToSemitone(bool linear, int32_t period, int32_t finetune, int32_t se
 
 double PeriodFrequency(bool linear, int32_t period) {
   if (period <= 0) return 0.0;
-  if (linear) return MIDDLE_FREQUENCY * exp2((LINEAR_MIDDLE_PERIOD - period) / PERIODS_PER_OCTAVE);
-  return AMIGA_CLOCK / period;
+  if (!linear) return AMIGA_CLOCK / period;
+  // The octave as the tracker's 32-bit arithmetic gives it: past 9983 the
+  // subtraction wraps and the octave, taken modulo 32, climbs from near
+  // silence back round to the top (the reference plays it so).
+  const uint32_t octaves_up = (LINEAR_TOP_PERIOD - static_cast<uint32_t>(period)) / 768u;
+  const uint32_t shift = (14u - octaves_up) & 31u;
+  const double within = exp2(-static_cast<double>(period % 768) / PERIODS_PER_OCTAVE);
+  return LINEAR_TOP_FREQUENCY * within / static_cast<double>(1u << shift);
 }

@@ -35,6 +35,7 @@ struct TrackerChannel {
   uint8_t cell_instrument;
   bool new_note;  // the voice restarts on this tick
   bool vibrato_row;  // the row vibrates (4xy, 6xy or volume column Bx)
+  bool note_stopped;  // its pitch went out of reach: silent until the next note
   uint8_t sample_offset;  // 9xx memory
   uint32_t start_position;
 
@@ -89,6 +90,7 @@ struct TrackerSong {
   int32_t jump_order;  // -1 none: the order after this one
   bool reading_row;  // tick 0 read the row's cells
   bool pass_ended;  // the song came back to a row it played once through
+  bool square_root_panning;  // else linear: the pan law of the tracker that wrote the song
   uint8_t visited[ORDER_TABLE_SIZE][32];  // (order, row) bits of the first pass
 };
 

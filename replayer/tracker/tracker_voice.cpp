@@ -16,14 +16,21 @@
 
 namespace {
 
-// Square-root pan law: the gain of a side at k/256 of the way towards it.
+constexpr uint32_t MAX_STEP_FRAMES = 32;
+
+// The gain of a side at k/256 of the way towards it: square-root and
+// linear pan laws.
 struct PanLaw {
-  float side[257];
+  float square_root[257];
+  float linear[257];
 };
 
 PanLaw BuildPanLaw() {
   PanLaw law = {};
-  for (int32_t k = 0; k <= 256; ++k) law.side[k] = static_cast<float>(sqrt(k / 256.0));
+  for (int32_t k = 0; k <= 256; ++k) {
+    law.square_root[k] = static_cast<float>(sqrt(k / 256.0));
+    law.linear[k] = static_cast<float>(k / 256.0);
+  }
   return law;
 }
 
@@ -64,6 +71,7 @@ void UpdateTrackerVoice(const Module* module, TrackerChannel* channel) {
   if (channel->voice == nullptr) return;
   if (channel->new_note) {
     channel->new_note = false;
+    channel->note_stopped = false;
     StartVoice(channel);
   }
   Voice* voice = channel->voice;
@@ -78,8 +86,9 @@ void UpdateTrackerVoice(const Module* module, TrackerChannel* channel) {
   const int32_t pan = channel->final_panning;
   voice->volume = static_cast<int32_t>(volume + 0.5f);
   voice->panning = pan;
-  voice->volume_left = static_cast<int32_t>(volume * Law().side[256 - pan] + 0.5f);
-  voice->volume_right = static_cast<int32_t>(volume * Law().side[pan] + 0.5f);
+  const float* side = tracker_state.song.square_root_panning ? Law().square_root : Law().linear;
+  voice->volume_left = static_cast<int32_t>(volume * side[256 - pan] + 0.5f);
+  voice->volume_right = static_cast<int32_t>(volume * side[pan] + 0.5f);
 
   const double frequency = PeriodFrequency(LinearPeriods(module), channel->final_period);
   voice->frequency = static_cast<int32_t>(frequency);
@@ -87,6 +96,18 @@ void UpdateTrackerVoice(const Module* module, TrackerChannel* channel) {
   const uint64_t fixed = step >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(step);
   voice->step_int = static_cast<uint32_t>(fixed >> 32);
   voice->step_frac = static_cast<uint32_t>(fixed);
+  // The reference stops a note whose pitch climbs to 32 sample frames per
+  // output frame (an Amiga period near its floor) for good: it holds still
+  // and fades out, and the voice is let go once silent.
+  if (voice->step_int >= MAX_STEP_FRAMES) channel->note_stopped = true;
+  if (channel->note_stopped) {
+    voice->step_int = 0;
+    voice->step_frac = 0;
+    voice->volume = 0;
+    voice->volume_left = 0;
+    voice->volume_right = 0;
+    if (voice->current_left == 0 && voice->current_right == 0) voice->sample = nullptr;
+  }
 }
 
 void StopTrackerVoices() {

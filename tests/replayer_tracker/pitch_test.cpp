@@ -50,6 +50,9 @@ TEST(TrackerPitch, PeriodsPlayAtTheTrackersRates) {
   EXPECT_NEAR(8363.0, PeriodFrequency(false, 1712), 1e-9);
   EXPECT_EQ(0.0, PeriodFrequency(false, 0));
   EXPECT_EQ(0.0, PeriodFrequency(true, -5));
+  // Past 9983 the linear octave wraps: near silence, then round to the top.
+  EXPECT_LT(PeriodFrequency(true, 10000), 1.0);
+  EXPECT_NEAR(8363.0 * 256.0, PeriodFrequency(true, 15360), 1e-6);
 }
 
 }  // namespace

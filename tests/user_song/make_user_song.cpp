@@ -1,7 +1,7 @@
 // Writes the song the end-to-end tests hand the intro as a user's: five
 // orders of distinct patterns, restart at order 1, a tempo that makes each
-// order 1.92 s, with a retrigger (E9x) and a speed command (Fxx) the engine
-// has no action for. Prints the song frame at which each order of the first
+// order 1.92 s, with two commands the tracker (whose engine plays a user's
+// song) has no action for, E8x and F00. Prints the song frame at which each order of the first
 // pass and the loop begins. Test tool, one thread.
 //   make_user_song OUT.xm
 #include <stdio.h>
@@ -54,10 +54,10 @@ XmPattern PatternFor(int order) {
       if (channel == 3 && row % 8 == 0) cell.effect = 0x08, cell.effect_param = static_cast<uint8_t>(row * 7);
     }
   }
-  // Commands the engine ignores: a retrigger and a speed change that the
-  // song's sound and timing must not depend on.
-  pattern.cells[4 * CHANNELS + 1].effect = 0x0e, pattern.cells[4 * CHANNELS + 1].effect_param = 0x93;
-  if (order == 2) pattern.cells[16 * CHANNELS + 2].effect = 0x0f, pattern.cells[16 * CHANNELS + 2].effect_param = 6;
+  // Commands the engine ignores, which the song's sound and timing must not
+  // depend on.
+  pattern.cells[4 * CHANNELS + 1].effect = 0x0e, pattern.cells[4 * CHANNELS + 1].effect_param = 0x83;
+  if (order == 2) pattern.cells[16 * CHANNELS + 2].effect = 0x0f, pattern.cells[16 * CHANNELS + 2].effect_param = 0;
   return pattern;
 }
 

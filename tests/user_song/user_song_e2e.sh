@@ -178,8 +178,8 @@ run_user_song() {
   # Ten seconds of the song at least: the whole pass and into the loop.
   check_sound "$name" "$work_dir/render.wav" 500 "${args[@]}"
   check_looks "$name"
-  grep -q ": effect E9x: 5 times, first in pattern 0 row 4 (order 0, channel 2)" "$app_log" ||
-    fail "$name: stderr does not report the ignored E9x ($(grep -m1 E9x "$app_log"))"
+  grep -q ": effect E8x: 5 times, first in pattern 0 row 4 (order 0, channel 2)" "$app_log" ||
+    fail "$name: stderr does not report the ignored E8x ($(grep -m1 E8x "$app_log"))"
   grep -q "effect Fxx: 1 time, first in pattern 2 row 16 (order 2, channel 3)" "$app_log" ||
     fail "$name: stderr does not report the ignored Fxx"
   # The overlay's 14th line (the song's ignored commands) at y 7U + 8U x 13,
