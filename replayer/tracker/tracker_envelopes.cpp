@@ -12,6 +12,7 @@ namespace {
 
 constexpr int32_t ENVELOPE_TOP = 64 * 256;
 constexpr int32_t HIGHEST_PERIOD = 31999;
+constexpr double TWO_PI = 6.283185307179586;
 
 struct EnvelopeShape {
   const EnvelopePoint* points;
@@ -97,7 +98,7 @@ int32_t AutoVibratoWave(uint8_t type, uint8_t position) {
     case 3:
       return (((0 - (position >> 1)) + 64) & 127) - 64;
     default:
-      return static_cast<int32_t>(lround(-64.0 * sin(2.0 * M_PI * position / 256.0)));
+      return static_cast<int32_t>(lround(-64.0 * sin(TWO_PI * position / 256.0)));
   }
 }
 
