@@ -120,8 +120,6 @@ const StreamCase STREAM_CASES[] = {
      STREAM_CLOCK_BUFFER},
     {"ran dry: all of it heard, not the buffer's fill less", 40960, true, true, 0, 40960,
      STREAM_CLOCK_DRY},
-    {"ran dry with a latency left over from before: all of it heard", 40960, true, true, 30000,
-     40960, STREAM_CLOCK_DRY},
     {"ran dry before the timing came: the position holds", 40960, false, true, 0, -1,
      STREAM_CLOCK_NONE},
     {"a wild latency report does not wrap", 40960, true, false, UINT64_MAX / 2, 0,

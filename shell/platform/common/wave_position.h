@@ -42,10 +42,10 @@ enum StreamClock { STREAM_CLOCK_TIMING, STREAM_CLOCK_DRY, STREAM_CLOCK_BUFFER, S
 // The sound heard by a stream's report that it still holds `latency_usec` of
 // the `sound_bytes` handed to it (`timing_known` false while it has reported
 // nothing): the sound less that, never below 0. A stream that ran dry
-// (`dry`: the server read past the end, or holds nothing and says it is not
-// playing) has played all of it. A report of no latency from a stream that
-// plays and has been handed sound is not a measurement (a server that does
-// not count its own queue says 0): the stream is then taken to hold
+// (`dry`: it reports no latency where it has reported some before) has
+// played all of it. A report of no latency from a stream that has never
+// reported any while it was handed sound is not a measurement (a server
+// that does not count its own queue says 0): the stream is then taken to hold
 // `buffer_bytes`, the fill it keeps. -1, with STREAM_CLOCK_NONE, while there
 // is no report. Not yet whole frames, nor kept from going back
 // (ReportedHeardBytes does that).

@@ -230,6 +230,7 @@ struct PulseStream {
   // sink's latency, 10 to 35 ms, at 200 ms).
   bool timed_since_start;
   uint64_t started_ms;  // SDL's clock when the stream was last uncorked
+  bool latency_counted;  // the stream has reported a latency above 0
   // The server's answers to timing requests, on SDL's clock: when the oldest
   // unanswered one went out (0: none is), and when one was last answered.
   uint64_t asked_ms;
@@ -414,6 +415,7 @@ bool MakeStream(PulseStream& s, uint64_t deadline_ms) {
   s.timed_since_start = false;
   s.part_frame_bytes = 0;
   s.written_bytes = 0;
+  s.latency_counted = false;
   s.asked_ms = 0;
   s.answered_ms = SDL_GetTicks64();
   pulse.stream_set_state_callback(s.stream, SignalStream, &s);
@@ -476,7 +478,9 @@ bool PulseStreamWanted() {
   }
 }
 
-PulseStream* OpenPulseStream(const WAVEFORMATEX& format, WaveQueue* queue, std::mutex* queue_lock) {
+PulseStream* OpenPulseStream(const WAVEFORMATEX& format, WaveQueue* queue, std::mutex* queue_lock,
+                             bool* timed_out) {
+  if (timed_out != nullptr) *timed_out = false;
   const PulseCalls* pulse = Pulse();
   if (pulse == nullptr) return nullptr;
   uint64_t deadline_ms = SDL_GetTicks64() + PULSE_DEADLINE_MS;
@@ -499,6 +503,7 @@ PulseStream* OpenPulseStream(const WAVEFORMATEX& format, WaveQueue* queue, std::
   pulse->mainloop_lock(s->mainloop);
   bool made = Connect(*s, deadline_ms) && MakeStream(*s, deadline_ms);
   pulse->mainloop_unlock(s->mainloop);
+  if (!made && timed_out != nullptr) *timed_out = SDL_GetTicks64() >= deadline_ms;
   if (!made) {
     ClosePulseStream(s);
     return nullptr;
@@ -572,12 +577,15 @@ int64_t PulseStreamHeardBytes(PulseStream* s, StreamClock* clock) {
   int negative = 0;
   bool known = s->stream != nullptr && s->timed_since_start &&
                s->pulse->stream_get_latency(s->stream, &latency_usec, &negative) == 0;
-  // Negative: the server has read past what it was given; and a stream that
-  // holds nothing while the server says it is not playing has run dry.
-  // Either way it holds nothing that was handed over.
-  const PaTimingInfo* info = known ? s->pulse->stream_get_timing_info(s->stream) : nullptr;
-  bool dry = negative != 0 || (latency_usec == 0 && info != nullptr && info->playing == 0);
-  if (negative != 0) latency_usec = 0;
+  // libpulse never reports a playback stream's latency below 0: its clock
+  // has reached the end of what was handed over, and a stream whose latency
+  // has been counted before then ran dry and holds none of it. Unless the
+  // server is late with its answer: then it may have stopped instead, and
+  // the position holds until it answers or is given up (PulseStreamLoss).
+  if (latency_usec > 0) s->latency_counted = true;
+  bool late = s->asked_ms != 0 && SDL_GetTicks64() - s->asked_ms >= TIMING_EVERY_MS;
+  bool dry = known && latency_usec == 0 && s->latency_counted;
+  if (dry && late) known = false;
   std::lock_guard<std::mutex> queue_lock(*s->queue_lock);
   return StreamHeardBytes(s->queue->data_bytes, known, dry, latency_usec, s->bytes_per_second,
                           s->buffer_bytes, clock);

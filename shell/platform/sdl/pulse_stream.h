@@ -26,8 +26,10 @@ bool PulseStreamWanted();
 // Connects and opens a corked stream in `format` within PULSE_DEADLINE_MS.
 // It takes its sound from `queue`, held under `queue_lock` (libpulse's thread
 // takes that lock inside the stream's own), once attached. Null when libpulse
-// is missing or no server answers in time.
-PulseStream* OpenPulseStream(const WAVEFORMATEX& format, WaveQueue* queue, std::mutex* queue_lock);
+// is missing or no server answers in time; then `timed_out` (when given)
+// says whether a server was there and did not answer by the deadline.
+PulseStream* OpenPulseStream(const WAVEFORMATEX& format, WaveQueue* queue, std::mutex* queue_lock,
+                             bool* timed_out);
 // Ends the stream and the connection and frees them, without waiting on the
 // server; null is ignored. Not under the stream's lock.
 void ClosePulseStream(PulseStream* stream);

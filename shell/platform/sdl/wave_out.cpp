@@ -401,11 +401,15 @@ int SDLCALL RetryOutput(void* argument) {
   for (;;) {
     output_lock.unlock();
     SDL_Delay(RETRY_EVERY_MS);
-    PulseStream* stream = own_stream ? OpenPulseStream(format, &device.queue, &device.queue_lock)
-                                     : nullptr;
+    bool timed_out = false;
+    PulseStream* stream =
+        own_stream ? OpenPulseStream(format, &device.queue, &device.queue_lock, &timed_out) : nullptr;
     SDL_AudioDeviceID id = 0;
     Uint32 buffer_bytes = 0;
-    if (stream == nullptr &&
+    // A server that is there but does not answer is waited for: SDL's ALSA
+    // driver may reach it through ALSA's own PulseAudio plugin, which waits
+    // on it with no deadline, and would then be a second way to it.
+    if (stream == nullptr && !timed_out &&
         OpenSdlOutput(device, own_stream ? SDL_NOT_A_SERVER : SDL_ANY_DRIVER, &id, &buffer_bytes) !=
             MMSYSERR_NOERROR) {
       id = 0;
@@ -475,7 +479,8 @@ MMRESULT waveOutOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format, 
   MoveClockOrigin(*device, 0, SDL_GetPerformanceCounter());
   bool own_stream = PulseStreamWanted();
   if (own_stream) {
-    device->pulse_stream = OpenPulseStream(device->format, &device->queue, &device->queue_lock);
+    device->pulse_stream =
+        OpenPulseStream(device->format, &device->queue, &device->queue_lock, nullptr);
   }
   if (device->pulse_stream != nullptr) {
     LockPulseStream(device->pulse_stream);
