@@ -584,7 +584,13 @@ int64_t PulseStreamHeardBytes(PulseStream* s, StreamClock* clock) {
   // the position holds until it answers or is given up (PulseStreamLoss).
   if (latency_usec > 0) s->latency_counted = true;
   bool late = s->asked_ms != 0 && SDL_GetTicks64() - s->asked_ms >= TIMING_EVERY_MS;
-  bool dry = known && latency_usec == 0 && s->latency_counted;
+  // The server's last answer may say so itself: it had read all it was
+  // handed (only the sink's own delay is left in the latency, and none of
+  // it is this stream's sound).
+  const PaTimingInfo* info = known ? s->pulse->stream_get_timing_info(s->stream) : nullptr;
+  bool read_all = info != nullptr && info->write_index_corrupt == 0 && info->read_index_corrupt == 0 &&
+                  s->written_bytes > 0 && info->read_index >= info->write_index;
+  bool dry = known && ((latency_usec == 0 && s->latency_counted) || read_all);
   if (dry && late) known = false;
   std::lock_guard<std::mutex> queue_lock(*s->queue_lock);
   return StreamHeardBytes(s->queue->data_bytes, known, dry, latency_usec, s->bytes_per_second,
