@@ -117,7 +117,7 @@ check_in_order() {
   local name=$1 min=$2
   check_jumps_forward "$name" "$min" "$3"
   [ "$(value gaps "$summary")" = 0 ] || fail "$name: silence was put in"
-  [ "$(grep '^realigned' "$work_dir/$3.compare.txt" | grep -vc 'block 0)')" = 0 ] ||
+  [ "$(grep '^realigned' "$work_dir/$3.compare.txt" | grep -vc ', block 0)')" = 0 ] ||
     fail "$name: the sound jumps after it resumed"
 }
 
