@@ -3,10 +3,10 @@
 # a desktop. On a private PulseAudio: the server stopped for 5 s (SIGSTOP,
 # SIGCONT) while order 1 begins, then killed (kill -9) while the last order
 # begins and a new one started on the same runtime folder 3 s later, then
-# stopped again and Escape pressed 0.2 s into it. With PULSE_LATENCY_MSEC=2500
-# (more than the 2 s ring): the song with no stretch repeated, the cap said
-# once, then the server killed and Escape pressed with no server at all. On
-# a private PipeWire: the whole server restarted mid-show.
+# killed again and Escape pressed with no server at all. With
+# PULSE_LATENCY_MSEC=2500 (more than the 2 s ring): the song with no stretch
+# repeated, the cap said once, then the server stopped and Escape pressed
+# 0.2 s into it. On a private PipeWire: the whole server restarted mid-show.
 # After each fault the sink's recording must be the song in order (no block
 # repeated, none stale, nothing that is not the render), resumed where the
 # wall clock says (the position goes on by it while no server answers); the
@@ -193,7 +193,7 @@ record() { STAMP_COMMAND="$pcm_blocks stamp $work_dir/$1.raw $work_dir/$1.stamps
 music_at() { awk -v o="$1" -v s="$2" 'BEGIN { printf "%.6f", o + s }'; }
 sleep_until() { local d; d=$(awk -v t="$1" -v n="$(now)" 'BEGIN { d = t - n; printf "%.3f", (d > 0 ? d : 0) }'); sleep "$d"; }
 
-# --- PulseAudio: stopped, killed, stopped at the exit -------------------------
+# --- PulseAudio: stopped, killed, killed at the exit --------------------------
 # shellcheck source=../support/pulse_server.sh
 . "$here/../support/pulse_server.sh"
 pulse_start "$server_dir/pulse" || exit 1
@@ -226,11 +226,11 @@ if start_windowed pulse "SDL_AUDIODRIVER="; then
     record restarted || exit 1
     restarted_at=$(now)
     sleep_until "$(music_at "$origin" 26)"
-    kill -STOP "$pulse_pid"
-    sleep 0.2
-    escape_within "pulse, server stopped"
-    kill -CONT "$pulse_pid"
     pulse_stop_recording
+    kill -KILL "$pulse_pid"
+    wait "$pulse_pid" 2>/dev/null
+    sleep 1
+    escape_within "pulse, no server"
     stop_capture "$work_dir/pulse-screen.txt"
     say "pulse: stopped at $stopped_at, continued at $continued_at, killed at $killed_at, new server at $restarted_at"
     # Across the stop: the song in order up to it and from 1 s after it.
@@ -246,14 +246,14 @@ if start_windowed pulse "SDL_AUDIODRIVER="; then
     check_look "$events" flash $ORDER_1_FRAME "$origin" "pulse: order 1's flash, server stopped"
     check_look "$events" red $ORDER_2_FRAME "$origin" "pulse: the last order's red ground, no server"
     said pulse 1 "stopped answering"
-    said pulse 1 "closed the intro's stream"
+    said pulse 2 "closed the intro's stream"
     said pulse 2 "playing again through the intro's own stream"
   fi
 fi
 stop_app
 pulse_stop
 
-# --- PulseAudio asked for more than the ring, then killed at the exit ---------
+# --- PulseAudio asked for more than the ring, then stopped at the exit --------
 pulse_start "$server_dir/pulse" || exit 1
 record long_latency || exit 1
 if start_windowed long_latency "SDL_AUDIODRIVER= PULSE_LATENCY_MSEC=2500"; then
@@ -262,10 +262,12 @@ if start_windowed long_latency "SDL_AUDIODRIVER= PULSE_LATENCY_MSEC=2500"; then
   compare long_latency
   check_in_order "PULSE_LATENCY_MSEC=2500" 250 long_latency
   said long_latency 1 "the stream is handed at most 1002 ms, half the ring"
-  kill -KILL "$pulse_pid"
-  wait "$pulse_pid" 2>/dev/null
-  sleep 1
-  escape_within "long latency, server killed"
+  # A server that stops answering while the stream plays: a reset's new
+  # stream must not wait on it.
+  kill -STOP "$pulse_pid"
+  sleep 0.2
+  escape_within "long latency, server stopped"
+  kill -CONT "$pulse_pid"
 fi
 stop_app
 pulse_stop

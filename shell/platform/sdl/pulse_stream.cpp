@@ -564,7 +564,11 @@ void StartPulseStream(PulseStream* s) {
 }
 
 bool RestartPulseStream(PulseStream* s) {
+  // A server already late with an answer is not waited on again: the
+  // stream is lost at once, and the retry brings one back when it answers.
+  bool late = s->asked_ms != 0 && SDL_GetTicks64() - s->asked_ms >= TIMING_EVERY_MS;
   DropStream(*s);
+  if (late) return false;
   return MakeStream(*s, SDL_GetTicks64() + PULSE_DEADLINE_MS);
 }
 

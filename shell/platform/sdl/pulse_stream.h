@@ -44,7 +44,8 @@ void AttachPulseStream(PulseStream* stream);
 void StartPulseStream(PulseStream* stream);
 // Drops what the server holds and opens a new corked stream whose count
 // starts at 0 again, as waveOutReset does, within PULSE_DEADLINE_MS. False
-// when the new stream could not be made (the stream is then lost).
+// when the new stream could not be made, or the server is already late with
+// an answer (the stream is then lost).
 bool RestartPulseStream(PulseStream* stream);
 // The bytes of the queue's sound heard by now, by the stream's timing; the
 // clock it came from in `clock`. -1 while the stream has no timing yet (the

@@ -542,7 +542,7 @@ MMRESULT waveOutReset(HWAVEOUT handle) {
     bool restarted = RestartPulseStream(device->pulse_stream);
     MoveClockOrigin(*device, 0, counter);
     UnlockPulseStream(device->pulse_stream);
-    if (!restarted) LoseOutput(*device, "the sound server made no new stream within its deadline");
+    if (!restarted) LoseOutput(*device, "the sound server did not answer in time for a new stream");
     return MMSYSERR_NOERROR;
   }
   if (device->device == 0) {
