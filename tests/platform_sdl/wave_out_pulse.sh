@@ -129,8 +129,10 @@ measure pipewire_200ms "SDL_AUDIODRIVER=pulseaudio PULSE_LATENCY_MSEC=200" "own 
 measure pipewire_sdl_default "SDL_AUDIODRIVER=pipewire" "SDL driver pipewire"
 measure pipewire_sdl_200ms "SDL_AUDIODRIVER=pipewire PULSE_LATENCY_MSEC=200" "SDL driver pipewire"
 after_reset pipewire_sdl_pulse_reset
-# Not run dry here: pipewire-pulse's answers never show the whole stream
-# read after an underrun, and the position stays 6 to 7 ms short of it.
+# Not run dry here: pipewire-pulse plays a stream only in whole quanta, and
+# holds the last part of one (136 frames here) unplayed until more comes;
+# its answers say so (read 544 bytes short of written, 2.7 ms latency), and
+# the position rightly stays that far short.
 pulse_stop
 [ "$failures" -eq 0 ] && echo passed
 [ "$failures" -eq 0 ]
