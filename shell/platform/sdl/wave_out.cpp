@@ -383,7 +383,9 @@ void PlayOnThroughNewOutput(HWAVEOUT__& device, const char* through) {
   } else if (device.started) {
     SDL_PauseAudioDevice(device.device, 0);
   }
-  fprintf(stderr, "snowfield: sound: playing again through %s, from the block the queue holds now\n",
+  fprintf(stderr,
+          "snowfield: sound: playing again through %s, from the block the queue holds now; the heard "
+          "position follows it again\n",
           through);
 }
 
