@@ -56,6 +56,19 @@ void ResetPlayback(Module* module) {
   }
 }
 
+int32_t MoveToStartOrder(Module* module, int32_t order) {
+  if (module == nullptr) return 0;
+  const int32_t played = module->song_length < ORDER_TABLE_SIZE ? module->song_length : ORDER_TABLE_SIZE;
+  if (order < 0 || order >= played) order = 0;
+  module->order = order;
+  module->row = 0;
+  // Also as the pending jump, for an engine that takes its position from it
+  // on the first tick.
+  module->next_order = order == 0 ? -1 : order;
+  module->next_row = order == 0 ? -1 : 0;
+  return order;
+}
+
 void MixModuleFrames(Module* module, float* span, int32_t frames) {
   if (module == nullptr || span == nullptr || frames <= 0) return;
   int32_t mixed = 0;

@@ -1,10 +1,11 @@
 // xm2wav: renders an XM file to a 16-bit stereo 44100 Hz WAVE file through
 // the intro's own loader, tick engine and mixing loop (the offline renderer),
-// once through the song or for a given time, and prints the song's header.
+// once through the song or for a given time, from its first order or another,
+// and prints the song's header.
 // Tool, one thread; reads the file and serves it to the loader from memory
 // (xm_bytes), which also says on which tick the song wraps.
 //
-// Usage: xm2wav SONG.xm OUT.wav [--seconds N] [--report]
+// Usage: xm2wav SONG.xm OUT.wav [--seconds N] [--order N] [--report]
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -71,7 +72,7 @@ int Fail(const char* path, const std::string& reason) {
 }
 
 int Usage() {
-  fprintf(stderr, "usage: xm2wav SONG.xm OUT.wav [--seconds N] [--report]\n");
+  fprintf(stderr, "usage: xm2wav SONG.xm OUT.wav [--seconds N] [--order N] [--report]\n");
   return 1;
 }
 
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
   const char* wav_path = nullptr;
   double seconds = -1.0;
   bool report = false;
+  long start_order = 0;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--report") == 0) {
       report = true;
@@ -90,6 +92,13 @@ int main(int argc, char** argv) {
       seconds = strtod(argv[++i], &end);
       if (end == argv[i] || *end != '\0' || !(seconds > 0.0) || seconds > MAX_SONG_SECONDS) {
         fprintf(stderr, "xm2wav: --seconds wants a time above 0 and at most %.0f\n", MAX_SONG_SECONDS);
+        return 1;
+      }
+    } else if (strcmp(argv[i], "--order") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      start_order = strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || start_order < 0 || start_order >= ORDER_TABLE_SIZE) {
+        fprintf(stderr, "xm2wav: --order wants an order number from 0 to %d\n", ORDER_TABLE_SIZE - 1);
         return 1;
       }
     } else if (argv[i][0] == '-' && argv[i][1] == '-') {
@@ -117,10 +126,17 @@ int main(int argc, char** argv) {
     printf("%d command%s not performed\n", count, count == 1 ? "" : "s");
   }
 
+  if (start_order >= module->song_length) {
+    const int32_t last = module->song_length - 1;
+    FreeModule(module);
+    return Fail(song_path, "has no order " + std::to_string(start_order) + " (its orders are 0 to " +
+                               std::to_string(last) + ")");
+  }
+
   module->tick_handler = WatchedAdvanceTick;
   OfflineRender render;
   WavWriter wav = {};
-  if (!BeginOfflineRender(&render, module)) {
+  if (!BeginOfflineRenderAt(&render, module, static_cast<int32_t>(start_order))) {
     FreeModule(module);
     return Fail(song_path, "cannot render (out of memory)");
   }
