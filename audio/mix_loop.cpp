@@ -62,10 +62,10 @@ int32_t MoveToStartOrder(Module* module, int32_t order) {
   if (order < 0 || order >= played) order = 0;
   module->order = order;
   module->row = 0;
-  // Also as the pending jump, for an engine that takes its position from it
-  // on the first tick.
-  module->next_order = order == 0 ? -1 : order;
-  module->next_row = order == 0 ? -1 : 0;
+  // No jump pending: the first tick plays where order and row stand (a jump
+  // to the order it stands on would read as the song wrapping).
+  module->next_order = -1;
+  module->next_row = -1;
   return order;
 }
 

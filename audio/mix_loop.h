@@ -16,8 +16,8 @@ void SetTempo(Module* module, int32_t bpm);
 void ResetPlayback(Module* module);
 
 // Moves a song just reset to row 0 of `order`, through the playback fields
-// that every engine reads (order, row, next_order, next_row), so its first
-// tick plays that order's first row. An order outside the played ones is the
+// that every engine reads (order and row, with no jump pending in next_order
+// and next_row), so its first tick plays that order's first row. An order outside the played ones is the
 // song's start. Returns the order it starts at.
 int32_t MoveToStartOrder(Module* module, int32_t order);
 
