@@ -41,6 +41,7 @@ struct UserFiles {
   char deferred_name[NAME_CAPACITY];
   char pending_note[SONG_NOTE_CAPACITY];  // the song's overlay line, shown once it plays
   bool song_change;  // accepted while the intro runs
+  bool song_keeps_order;  // that song is the watched one saved again
   bool intro_running;
   bool has_title;
   char title[TITLE_MAX_LENGTH + 1];
@@ -98,7 +99,13 @@ bool DeferSong(const uint8_t* bytes, size_t size, const char* file_name) {
   return true;
 }
 
-bool OfferSong(const uint8_t* bytes, size_t size, const char* file_name) {
+// What goes on when a song is refused: the built-in song at the start, the
+// song that plays when a watched one is saved again.
+const char* SongFallback(bool saved_again) {
+  return saved_again ? "plays on the last song that loaded" : "plays its own song";
+}
+
+bool OfferSong(const uint8_t* bytes, size_t size, const char* file_name, bool saved_again) {
   RegisterSongStreams();
   user_files.song_bytes = bytes;
   user_files.song_size = size;
@@ -108,7 +115,7 @@ bool OfferSong(const uint8_t* bytes, size_t size, const char* file_name) {
   if (module == nullptr) {
     char reason[128];
     DiagnoseXm(bytes, size, reason, sizeof reason);
-    Refuse(file_name, reason, "plays its own song");
+    Refuse(file_name, reason, SongFallback(saved_again));
     return false;
   }
   UnperformedSummary summary;
@@ -119,6 +126,7 @@ bool OfferSong(const uint8_t* bytes, size_t size, const char* file_name) {
   user_files.song = module;
   DropDeferredSong();  // a song offered later goes before the pack's
   user_files.song_change = user_files.intro_running;
+  user_files.song_keeps_order = saved_again;
   return true;
 }
 
@@ -164,7 +172,7 @@ bool OfferPackContents(const PackContents& contents, const char* file_name, bool
     snprintf(name, sizeof name, "%s (its %s)", file_name, ENTRY_NAMES[entry.kind]);
     bool taken = false;
     if (entry.kind == PACK_SONG) {
-      taken = defer_song ? DeferSong(entry.bytes, entry.size, name) : OfferSong(entry.bytes, entry.size, name);
+      taken = defer_song ? DeferSong(entry.bytes, entry.size, name) : OfferSong(entry.bytes, entry.size, name, false);
     } else if (entry.kind == PACK_BOOT_TEXT) {
       taken = OfferText(TEXT_BOOT, entry.bytes, entry.size, name);
     } else if (entry.kind == PACK_END_TEXT) {
@@ -187,8 +195,9 @@ bool OfferPack(const uint8_t* bytes, size_t size, const char* file_name) {
   return OfferPackContents(contents, file_name, false);
 }
 
-// The whole file in a block of AllocZeroed, or null with the reason.
-uint8_t* ReadWholeFile(const char* path, size_t* size, const char** reason) {
+}  // namespace
+
+uint8_t* ReadUserFile(const char* path, size_t* size, const char** reason) {
   FILE* file = fopen(path, "rb");
   if (file == nullptr) {
     *reason = "cannot be opened (missing, or not readable)";
@@ -219,7 +228,6 @@ uint8_t* ReadWholeFile(const char* path, size_t* size, const char** reason) {
   return bytes;
 }
 
-}  // namespace
 
 bool OfferUserFile(int kind, const uint8_t* bytes, size_t size, const char* file_name) {
   if (file_name == nullptr || file_name[0] == '\0') file_name = "(a file without a name)";
@@ -230,7 +238,9 @@ bool OfferUserFile(int kind, const uint8_t* bytes, size_t size, const char* file
   if (bytes == nullptr) bytes = NO_BYTES;
   switch (kind) {
     case USER_SONG:
-      return OfferSong(bytes, size, file_name);
+      return OfferSong(bytes, size, file_name, false);
+    case USER_SONG_SAVED:
+      return OfferSong(bytes, size, file_name, true);
     case USER_BOOT_TEXT:
       return OfferText(TEXT_BOOT, bytes, size, file_name);
     case USER_END_TEXT:
@@ -246,9 +256,10 @@ bool OfferUserFile(int kind, const uint8_t* bytes, size_t size, const char* file
 bool OfferUserFilePath(int kind, const char* path) {
   size_t size = 0;
   const char* reason = nullptr;
-  uint8_t* bytes = ReadWholeFile(path, &size, &reason);
+  uint8_t* bytes = ReadUserFile(path, &size, &reason);
   if (bytes == nullptr) {
-    Refuse(path, reason, kind == USER_SONG ? "plays its own song" : "goes on with its own");
+    const bool song = kind == USER_SONG || kind == USER_SONG_SAVED;
+    Refuse(path, reason, song ? SongFallback(kind == USER_SONG_SAVED) : "goes on with its own");
     return false;
   }
   const bool taken = OfferUserFile(kind, bytes, size, path);
@@ -270,7 +281,7 @@ Module* TakeUserSong() {
     user_files.deferred_block = nullptr;
     user_files.deferred_song = nullptr;
     user_files.deferred_size = 0;
-    OfferSong(bytes, size, name);
+    OfferSong(bytes, size, name, false);
     FreeBlock(block);
   }
   Module* song = user_files.song;
@@ -285,6 +296,8 @@ bool TakeUserSongChange() {
   return change;
 }
 
+bool UserSongKeepsOrder() { return user_files.song_keeps_order; }
+
 void SetIntroRunning(bool running) { user_files.intro_running = running; }
 
 const char* UserTitle() { return user_files.has_title ? user_files.title : nullptr; }
@@ -292,7 +305,7 @@ const char* UserTitle() { return user_files.has_title ? user_files.title : nullp
 void OfferProgramPayload(const char* program_path) {
   size_t size = 0;
   const char* reason = nullptr;
-  uint8_t* file = ReadWholeFile(program_path, &size, &reason);
+  uint8_t* file = ReadUserFile(program_path, &size, &reason);
   if (file == nullptr) return;  // a program that cannot read itself runs as built
   program_file_block = file;
   PackContents contents;
