@@ -28,11 +28,23 @@ constexpr FileOption FILE_OPTIONS[] = {
 constexpr char USAGE[] =
     "snowfield [SONG.xm] [--song SONG.xm] [--boot-text FILE] [--end-text FILE] [--watch] [--order N]";
 
-void RefuseArgument(const char* argument, const char* reason) {
+// `shown` names the argument in the box, `said` on stderr.
+void RefuseArgumentAs(const char* shown, const char* said, const char* reason) {
   char message[1024];
-  snprintf(message, sizeof message, "%s: %s.\n\nUsage: %s", argument, reason, USAGE);
-  fprintf(stderr, "snowfield: %s: %s (usage: %s)\n", argument, reason, USAGE);
+  snprintf(message, sizeof message, "%s: %s.\n\nUsage: %s", shown, reason, USAGE);
+  fprintf(stderr, "snowfield: %s: %s (usage: %s)\n", said, reason, USAGE);
   MessageBoxA(nullptr, message, "ERROR", MB_OK | MB_ICONERROR);
+}
+
+void RefuseArgument(const char* argument, const char* reason) { RefuseArgumentAs(argument, argument, reason); }
+
+// A file's name without its folders, for a box that names two of them.
+const char* BaseName(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p != '\0'; ++p) {
+    if ((*p == '/' || *p == '\\') && p[1] != '\0') name = p + 1;
+  }
+  return name;
 }
 
 // --order's number: a whole number of an order the song table can hold.
@@ -89,9 +101,11 @@ int OfferCommandLineFiles(int argc, const char* const* argv) {
     }
   }
   if (song_count > 1) {
-    char both[600];
-    snprintf(both, sizeof both, "%s and %s%s", songs[0], songs[1], song_count > 2 ? " and more" : "");
-    RefuseArgument(both, "two songs on the command line, and the intro plays one; it plays its own song");
+    const char* more = song_count > 2 ? " and more" : "";
+    char names[600], paths[8300];
+    snprintf(names, sizeof names, "%s and %s%s", BaseName(songs[0]), BaseName(songs[1]), more);
+    snprintf(paths, sizeof paths, "%s and %s%s", songs[0], songs[1], more);
+    RefuseArgumentAs(names, paths, "two songs on the command line, and the intro plays one; it plays its own song");
     refused += song_count;
   } else if (song_count == 1) {
     if (!OfferUserFilePath(USER_SONG, songs[0])) ++refused;

@@ -113,7 +113,7 @@ TEST_F(CommandLineFiles, TwoSongsAreAnErrorNamingBoth) {
     EXPECT_EQ(OfferCommandLineFiles(static_cast<int>(arguments.size()), arguments.data()), 2);
     ASSERT_EQ(fake_window.message_boxes.size(), 1u);
     const std::string expected =
-        first + " and " + second + ": two songs on the command line, and the intro plays one; it plays its own song.";
+        "first.xm and second song.xm: two songs on the command line, and the intro plays one; it plays its own song.";
     EXPECT_EQ(fake_window.message_boxes[0].text.substr(0, expected.size()), expected);
     EXPECT_EQ(TakeUserSong(), nullptr);
   }
