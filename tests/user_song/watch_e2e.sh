@@ -250,20 +250,17 @@ fi
 pulse_stop_recording
 render "$work_dir/version0.xm" "$work_dir/render-order4.wav" 4
 check_piece "order: --order 4" "$work_dir/order.raw" "$work_dir/render-order4.wav" 100
-# The looks from when the music was first heard on (the loading stripes
-# before it have reddish colours): order 4's red end look first, within the
-# 60 ms early to 150 ms late that the user song test allows, and the loop's
-# flash of order 1 an order later.
+# The looks from when the music was first heard on: order 4's end look brings
+# no flash (order 0's would), so the first flash is the loop's order 1, an
+# order later; the end look's red ground is in the screenshot. (The loading
+# stripes have reddish colours up to the music's start, so a red event alone
+# does not tell the look.)
 heard=$("$pcm_blocks" compare "$work_dir/order.raw" "$work_dir/render-order4.wav" --stamps "$work_dir/order.stamps" |
   sed -nE 's/^sound heard from unix time ([0-9.]+) .*/\1/p')
-events=$(look_events "$work_dir/order-screen.txt" | awk -v h="${heard:-0}" '$1 != "fps" && $2 >= h - 0.06')
-say "order: music heard from $heard; looks on screen: $(echo "$events" | awk '$1 != last { printf "%s %s; ", $1, $2 } { last = $1 }')"
-first=$(echo "$events" | awk 'NR == 1 { print $1 }')
-first_at=$(echo "$events" | awk 'NR == 1 { print $2 }')
-{ [ "$first" = red ] && awk -v s="$first_at" -v h="$heard" 'BEGIN { exit !(s - h <= 0.15) }'; } ||
-  fail "order: the first look is '${first:-none}' at ${first_at:-never}, not order 4's red end look as it is heard"
-echo "$events" | awk -v h="$heard" '$1 == "flash" && $2 - h > 1.5 && $2 - h < 2.2 { f = 1 } END { exit !f }' ||
-  fail "order: no flash of the loop's order 1 an order after order 4"
+flash=$(look_events "$work_dir/order-screen.txt" | awk -v h="${heard:-0}" '$1 == "flash" && $2 >= h - 0.06 { print $2; exit }')
+say "order: music heard from ${heard:-never}; the first flash after it at ${flash:-never}"
+awk -v f="${flash:-0}" -v h="${heard:-0}" 'BEGIN { exit !(f - h > 1.5 && f - h < 2.2) }' ||
+  fail "order: the first flash is not the loop's, an order after order 4 was heard (order 0's look came instead?)"
 ground=$(convert "$work_dir/order-4.png" -crop 40x40+10+120 +repage -format '%[fx:int(255*mean.r)] %[fx:int(255*mean.g)]' info: 2>/dev/null)
 say "order: the screenshot's ground (red, green): $ground ($work_dir/order-4.png)"
 awk -v r="${ground% *}" -v g="${ground#* }" 'BEGIN { exit !(r > g + 40) }' ||
