@@ -83,7 +83,8 @@ TEST_F(CommandLineFiles, OffersEachFileAndRefusesWhatItDoesNotKnow) {
   EXPECT_EQ(OfferCommandLineFiles(4, folder_song), 2);
   ASSERT_EQ(fake_window.message_boxes.size(), 6u);
   EXPECT_EQ(fake_window.message_boxes[0].text.substr(0, 42), "--fullscreen: not an option the intro know");
-  EXPECT_EQ(fake_window.message_boxes[1].text.substr(0, 55), "--order: wants an order number from 0 to 255 after it.\n");
+  EXPECT_EQ(fake_window.message_boxes[1].text.substr(0, 55),
+            "--order: wants an order number from 0 to 255 after it.\n");
   EXPECT_EQ(fake_window.message_boxes[2].text.substr(0, 36), "--boot-text: wants a file after it.\n");
   EXPECT_EQ(fake_window.message_boxes[3].text.substr(0, 24), "missing.xm: cannot be op");
   EXPECT_EQ(fake_window.message_boxes[4].text.substr(0, 9), "--order: ");
