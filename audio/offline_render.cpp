@@ -10,7 +10,9 @@
 #include "audio/output_settings.h"
 #include "shell/platform/platform.h"
 
-bool BeginOfflineRender(OfflineRender* render, Module* module) { return BeginOfflineRenderAt(render, module, 0); }
+bool BeginOfflineRender(OfflineRender* render, Module* module) {
+  return BeginOfflineRenderAt(render, module, 0);
+}
 
 bool BeginOfflineRenderAt(OfflineRender* render, Module* module, int32_t start_order) {
   if (render == nullptr) return false;

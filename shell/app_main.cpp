@@ -10,7 +10,6 @@
 
 #include "audio/output_stream.h"
 #include "audio/playback_queries.h"
-
 #include "replayer/module.h"
 #include "replayer/stream_handle.h"
 #include "replayer/xm_loader.h"

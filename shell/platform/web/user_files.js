@@ -258,8 +258,8 @@ var SnowfieldFilesLibrary = {
         box.appendChild(plain);
         return;
       }
-      var button = document.createElement('button');
-      button.type = 'button';
+      // A label like the choosers, so that the dialog's buttons stay its answers.
+      var button = document.createElement('label');
       button.className = 'snowfield-file-choice snowfield-watch-choice';
       button.textContent = 'Watch a song\u2026';
       button.title = 'Plays the song, and loads it again each time it is saved';
