@@ -64,6 +64,10 @@ void Refuse(const char* file_name, const char* reason, const char* fallback) {
   char message[MESSAGE_CAPACITY];
   snprintf(message, sizeof message, "%s: %s.\n\nThe intro %s.", BaseName(file_name), reason, fallback);
   fprintf(stderr, "snowfield: %s: %s; the intro %s\n", file_name, reason, fallback);
+  // Before the box, which may stay a while: the Windows run-time holds back
+  // stderr written to a file or pipe, and a watched song's refusal would
+  // show only at the exit.
+  fflush(stderr);
   MessageBoxA(nullptr, message, "ERROR", MB_OK | MB_ICONERROR);
 }
 
