@@ -88,16 +88,18 @@ void SwapInUserSong() {
   const bool keeps_order = UserSongKeepsOrder();
   // Before the music has started, the order it was to start at.
   int32_t order = keeps_order ? music_start_order : 0;
-  if (keeps_order && music_module != nullptr && playing_module == music_module) {
-    order = GetPlaybackOrder(music_module);
-  }
+  const bool playing = music_module != nullptr && playing_module == music_module;
+  if (keeps_order && playing) order = GetPlaybackOrder(music_module);
   Module* song = TakeUserSong();
   FreeModule(music_module);
   music_module = song;
   music_start_order = order < song->song_length ? order : 0;
-  if (keeps_order) {
+  if (keeps_order && playing) {
     fprintf(stderr, "snowfield: the song saved again plays from order %d (the order heard was %d)\n",
             music_start_order, order);
+  } else if (keeps_order) {
+    fprintf(stderr, "snowfield: the song saved again plays from order %d once the music starts\n",
+            music_start_order);
   }
   music_restart_requested = 1;
 }
