@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "shell/app_state.h"
+#include "shell/platform/file_names.h"
 #include "shell/platform/platform.h"
 #include "shell/song_watch.h"
 #include "shell/user_files.h"
@@ -33,7 +34,7 @@ void RefuseArgumentAs(const char* shown, const char* said, const char* reason) {
   char message[1024];
   snprintf(message, sizeof message, "%s: %s.\n\nUsage: %s", shown, reason, USAGE);
   fprintf(stderr, "snowfield: %s: %s (usage: %s)\n", said, reason, USAGE);
-  MessageBoxA(nullptr, message, "ERROR", MB_OK | MB_ICONERROR);
+  MessageBoxUtf8(message, "ERROR", MB_OK | MB_ICONERROR);
 }
 
 void RefuseArgument(const char* argument, const char* reason) { RefuseArgumentAs(argument, argument, reason); }
@@ -160,4 +161,15 @@ int SplitCommandLine(const char* line, char* storage, size_t storage_size,
     if (out >= storage_size) break;
   }
   return argc;
+}
+
+const char* CommandLineArguments(const char* line) {
+  const char* p = line;
+  bool quoted = false;
+  while (*p != '\0' && (quoted || (*p != ' ' && *p != '\t'))) {
+    if (*p == '"') quoted = !quoted;
+    ++p;
+  }
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
 }

@@ -1,11 +1,12 @@
 // StampFile over the system's file attributes: stat's nanosecond times on
-// Linux, the 100 ns file times on Windows (the run-time's stat has whole
-// seconds there, and two saves a second apart with one size would look the
-// same). Any thread.
+// Linux, the 100 ns file times on Windows by the file's UTF-8 name (the
+// run-time's stat has whole seconds there, and two saves a second apart with
+// one size would look the same). Any thread; depends on the file names'
+// service on Windows.
 #include "shell/file_stamp.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "shell/platform/file_names.h"
 #else
 #include <sys/stat.h>
 #endif
@@ -24,7 +25,7 @@ FileStamp StampFile(const char* path) {
   FileStamp stamp = {};
 #ifdef _WIN32
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (GetFileAttributesExA(path, GetFileExInfoStandard, &data) == 0) return stamp;
+  if (!FileAttributesUtf8(path, &data)) return stamp;
   stamp.exists = true;
   stamp.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   stamp.modified = FileTimeValue(data.ftLastWriteTime);

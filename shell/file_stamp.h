@@ -1,6 +1,6 @@
 // What a file on disk is at a moment, to tell a save from no change: size,
 // times and identity, read without opening it. Any thread; depends on the
-// C run-time's stat (Linux) or GetFileAttributesExA (Windows).
+// C run-time's stat (Linux) or GetFileAttributesExW (Windows).
 #pragma once
 
 #include <stdint.h>
