@@ -216,12 +216,14 @@ render "$work_dir/version0.xm" "$work_dir/render0.wav"
 render "$work_dir/version1.xm" "$work_dir/render1.wav" 2
 render "$work_dir/version2.xm" "$work_dir/render2.wav" 3
 render "$work_dir/short.xm" "$work_dir/render3.wav"
-# The first version from its start to order 2; the second across the
-# refused save; the third for half an order; the last for 3 s.
+# The first version from its start to order 2 (4.9 s); the second across the
+# refused save to the rename, which comes 2.88 s after its reload was seen
+# (2.9 to 3 s); the third for half an order; the last for 3 s. Each at
+# least 30 to 50 blocks short of that (50 blocks a second).
 check_piece "watch: first version" "$work_dir/watch-piece.0.raw" "$work_dir/render0.wav" 200
-check_piece "watch: written over, from order 2" "$work_dir/watch-piece.1.raw" "$work_dir/render1.wav" 150
-check_piece "watch: renamed over, from order 3" "$work_dir/watch-piece.2.raw" "$work_dir/render2.wav" 30
-check_piece "watch: fewer orders, from the start" "$work_dir/watch-piece.3.raw" "$work_dir/render3.wav" 120
+check_piece "watch: written over, from order 2" "$work_dir/watch-piece.1.raw" "$work_dir/render1.wav" 100
+check_piece "watch: renamed over, from order 3" "$work_dir/watch-piece.2.raw" "$work_dir/render2.wav" 20
+check_piece "watch: fewer orders, from the start" "$work_dir/watch-piece.3.raw" "$work_dir/render3.wav" 110
 for i in 0 1 2; do
   heard=$(sed -n "$((i + 2))p" "$work_dir/pieces.txt" | sed -nE 's/.*unix time ([0-9.]+).*/\1/p')
   [ -n "$heard" ] && [ -n "${saves[$i]:-}" ] || continue
