@@ -59,6 +59,19 @@ void ResetPlayback(Module* module) {
   if (module->reset_handler != nullptr) module->reset_handler(module);
 }
 
+int32_t MoveToStartOrder(Module* module, int32_t order) {
+  if (module == nullptr) return 0;
+  const int32_t played = module->song_length < ORDER_TABLE_SIZE ? module->song_length : ORDER_TABLE_SIZE;
+  if (order < 0 || order >= played) order = 0;
+  module->order = order;
+  module->row = 0;
+  // No jump pending: the first tick plays where order and row stand (a jump
+  // to the order it stands on would read as the song wrapping).
+  module->next_order = -1;
+  module->next_row = -1;
+  return order;
+}
+
 void MixModuleFrames(Module* module, float* span, int32_t frames) {
   if (module == nullptr || span == nullptr || frames <= 0) return;
   int32_t mixed = 0;

@@ -40,6 +40,7 @@ pulse_start "$work_dir/pulse" || exit 1
 trap 'pulse_stop || true' EXIT
 export PULSE_SINK
 
+export XM2WAV=$xm2wav  # the watched song test renders from an order
 started=$(date +%s)
 status=0
 NODE_PATH=$modules/node_modules node "$here/web_song_test.js" "$web_dir" "$song" "$work_dir/song.wav" \

@@ -210,6 +210,27 @@ TEST_F(Xm2Wav, RendersOnceThroughTheSongAndAgainTheSame) {
   EXPECT_TRUE(any_sound);
 }
 
+// From order 1: its rows 0..3, then the break to rows 2..7 of order 2, the
+// song's end; an order the song does not have is refused.
+TEST_F(Xm2Wav, OrderStartsTheRenderThere) {
+  const std::string song = Save("song.xm", WriteXm(ReportSong()));
+  // The intro engine, which leaves the song's F06 out: 3 ticks a row.
+  const ToolRun run = Xm2wav("--engine intro " + song + " " + PathOf("from1.wav") + " --order 1");
+  ASSERT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ((4 + 6) * 3 * 882 * 2u, ReadWav(PathOf("from1.wav")).samples.size());
+  // The tracker engine plays until a row comes again: order 1, order 2 from
+  // row 2, then the restart into order 0, whose F06 makes 6 ticks a row.
+  ASSERT_EQ(0, Xm2wav("--engine tracker " + song + " " + PathOf("tracker1.wav") + " --order 1").exit_code);
+  EXPECT_EQ((4 * 3 + 6 * 3 + 8 * 6) * 882 * 2u, ReadWav(PathOf("tracker1.wav")).samples.size());
+
+  const ToolRun past = Xm2wav(song + " " + PathOf("from3.wav") + " --order 3");
+  EXPECT_EQ(1, past.exit_code);
+  EXPECT_EQ("xm2wav: " + song + ": has no order 3 (its orders are 0 to 2)\n", past.err);
+  EXPECT_FALSE(Exists(PathOf("from3.wav")));
+  EXPECT_EQ(1, Xm2wav(song + " " + PathOf("x.wav") + " --order -1").exit_code);
+  EXPECT_EQ(1, Xm2wav(song + " " + PathOf("x.wav") + " --order 1x").exit_code);
+}
+
 TEST_F(Xm2Wav, SecondsGiveThatLength) {
   const std::string song = Save("song.xm", WriteXm(ReportSong()));
   const ToolRun run = Xm2wav(song + " " + PathOf("long.wav") + " --seconds 1.5");

@@ -1,12 +1,13 @@
 // xm2wav: renders an XM file to a 16-bit stereo 44100 Hz WAVE file through
 // the intro's own loader, engines and mixing loop (the offline renderer),
-// once through the song or for a given time, and prints the song's header.
-// The engine is the one the intro would play the song with (its own for the
-// built-in song, the tracker engine for any other) unless --engine names one.
+// once through the song or for a given time, from its first order or another,
+// and prints the song's header. The engine is the one the intro would play the
+// song with (its own for the built-in song, the tracker engine for any other)
+// unless --engine names one.
 // Tool, one thread; reads the file and serves it to the loader from memory
 // (xm_bytes), which also says on which tick the intro's engine wraps.
 //
-// Usage: xm2wav [--engine intro|tracker] SONG.xm OUT.wav [--seconds N] [--report] [--solo CHANNEL]
+// Usage: xm2wav [--engine intro|tracker] SONG.xm OUT.wav [--seconds N] [--order N] [--report] [--solo CHANNEL]
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -99,7 +100,9 @@ int Fail(const char* path, const std::string& reason) {
 }
 
 int Usage() {
-  fprintf(stderr, "usage: xm2wav [--engine intro|tracker] SONG.xm OUT.wav [--seconds N] [--report] [--solo CHANNEL]\n");
+  fprintf(stderr,
+          "usage: xm2wav [--engine intro|tracker] SONG.xm OUT.wav [--seconds N] [--order N] [--report] "
+          "[--solo CHANNEL]\n");
   return 1;
 }
 
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
   double seconds = -1.0;
   bool report = false;
   const char* engine = nullptr;
+  long start_order = 0;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--report") == 0) {
       report = true;
@@ -132,6 +136,13 @@ int main(int argc, char** argv) {
         return 1;
       }
       solo_channel = static_cast<int32_t>(channel);
+    } else if (strcmp(argv[i], "--order") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      start_order = strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || start_order < 0 || start_order >= ORDER_TABLE_SIZE) {
+        fprintf(stderr, "xm2wav: --order wants an order number from 0 to %d\n", ORDER_TABLE_SIZE - 1);
+        return 1;
+      }
     } else if (argv[i][0] == '-' && argv[i][1] == '-') {
       return Usage();
     } else if (song_path == nullptr) {
@@ -166,11 +177,18 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (start_order >= module->song_length) {
+    const int32_t last = module->song_length - 1;
+    FreeModule(module);
+    return Fail(song_path, "has no order " + std::to_string(start_order) + " (its orders are 0 to " +
+                               std::to_string(last) + ")");
+  }
+
   wrap_watch.engine = module->tick_handler;
   module->tick_handler = WatchedTick;
   OfflineRender render;
   WavWriter wav = {};
-  if (!BeginOfflineRender(&render, module)) {
+  if (!BeginOfflineRenderAt(&render, module, static_cast<int32_t>(start_order))) {
     FreeModule(module);
     return Fail(song_path, "cannot render (out of memory)");
   }
