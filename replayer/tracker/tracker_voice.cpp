@@ -17,6 +17,7 @@
 namespace {
 
 constexpr uint32_t MAX_STEP_FRAMES = 32;
+constexpr float STOP_TAIL_LEVEL = 0.3f;
 
 // The gain of a side at k/256 of the way towards it: square-root and
 // linear pan laws.
@@ -99,7 +100,6 @@ void UpdateTrackerVoice(const Module* module, TrackerChannel* channel) {
   // The reference stops a note whose pitch climbs to 32 sample frames per
   // output frame (an Amiga period near its floor) for good: it holds still
   // and fades out, and the voice is let go once silent.
-  if (voice->step_int >= MAX_STEP_FRAMES) channel->note_stopped = true;
   if (channel->note_stopped) {
     voice->step_int = 0;
     voice->step_frac = 0;
@@ -107,6 +107,15 @@ void UpdateTrackerVoice(const Module* module, TrackerChannel* channel) {
     voice->volume_left = 0;
     voice->volume_right = 0;
     if (voice->current_left == 0 && voice->current_right == 0) voice->sample = nullptr;
+  } else if (voice->step_int >= MAX_STEP_FRAMES) {
+    // Its last value dies away: held still, at a fraction of its level for
+    // this tick (about what the reference's exponential tail gives), gone
+    // on the next.
+    channel->note_stopped = true;
+    voice->step_int = 0;
+    voice->step_frac = 0;
+    voice->volume_left = static_cast<int32_t>(voice->volume_left * STOP_TAIL_LEVEL);
+    voice->volume_right = static_cast<int32_t>(voice->volume_right * STOP_TAIL_LEVEL);
   }
 }
 

@@ -96,4 +96,22 @@ TEST(TrackerOnePass, EndsWhereTheSongStartsToRepeat) {
   }
 }
 
+// A caller that sets the position (as the intro does to start at an order)
+// is followed on the next row's tick, by the tracker engine as by the intro's.
+TEST(TrackerOnePass, StartsWhereTheCallerPutsIt) {
+  const PassCase c = {"start at order 1", {0, 1}, {}, 0};
+  Module* module = LoadModuleFromBytes(WriteXm(PassSong(c)));
+  ASSERT_NE(nullptr, module);
+  ResetPlayback(module);
+  module->order = 1;
+  module->row = 2;
+  module->tick_handler(module);
+  EXPECT_EQ(1, module->order);
+  EXPECT_EQ(2, module->row);
+  for (int tick = 1; tick <= 2 * SPEED; ++tick) module->tick_handler(module);  // rows 2, 3, then 0
+  EXPECT_EQ(0, module->order);  // past the last order's end: the restart
+  EXPECT_EQ(0, module->row);
+  FreeModule(module);
+}
+
 }  // namespace
