@@ -10,7 +10,7 @@ struct Module;
 struct PatternCell;
 
 // The Module's tick_handler: one call is one tick, and sets the frames of
-// that tick in samples_per_tick (the tick length's fraction carried over).
+// that tick in samples_per_tick (whole frames, as the reference player plays).
 Module* TrackerTick(Module* module);
 
 // The Module's reset_handler: clears every track and the song flow, gives

@@ -1,6 +1,6 @@
 // The tracker's tick handler: the row timer, reading a row's cells or running
 // the later ticks' effects on every track, the pattern delay, loops, breaks
-// and jumps at a row's end, the tick length with its fraction carried, and
+// and jumps at a row's end, the tick length in whole frames, and
 // the record of rows played once through. Mixing loop's thread; the Module's
 // playback fields and the tracker's state.
 #include <string.h>

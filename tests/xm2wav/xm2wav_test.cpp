@@ -194,8 +194,9 @@ TEST_F(Xm2Wav, ReportListsWhatTheEngineIgnores) {
 
 TEST_F(Xm2Wav, RendersOnceThroughTheSongAndAgainTheSame) {
   const std::string song = Save("song.xm", WriteXm(ReportSong()));
-  ASSERT_EQ(0, Xm2wav(song + " " + PathOf("one.wav")).exit_code);
-  ASSERT_EQ(0, Xm2wav(song + " " + PathOf("two.wav")).exit_code);
+  // The intro engine ignores the song's F06, so its rows keep 3 ticks.
+  ASSERT_EQ(0, Xm2wav("--engine intro " + song + " " + PathOf("one.wav")).exit_code);
+  ASSERT_EQ(0, Xm2wav("--engine intro " + song + " " + PathOf("two.wav")).exit_code);
   const WavInfo wav = ReadWav(PathOf("one.wav"));
   EXPECT_EQ(44100u, wav.rate);
   EXPECT_EQ(2, wav.channels);
