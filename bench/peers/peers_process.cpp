@@ -4,7 +4,8 @@
 // openmpt_render; libxmp's xmp_render), and this prints its wall time and CPU
 // time (user + sys of the child, from wait4), fastest of several rounds, and
 // our ratio to each peer. Songs: the built-in one, the 32-channel stress song
-// (written to a file first) and any XM files named. Linux; prints figures only.
+// (written to a file first) and any XM files named. Output goes under $TMPDIR
+// (default /tmp). Linux; prints figures only.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -113,10 +114,12 @@ void BenchSong(const std::string& name, const std::string& path, bool built_in, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  char folder_template[] = "/tmp/peers_process.XXXXXX";
-  const char* folder = mkdtemp(folder_template);
+  // $TMPDIR when set (e.g. /dev/shm, to leave the disk's write cost out).
+  const char* base = getenv("TMPDIR");
+  std::string folder_template = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/peers_process.XXXXXX";
+  const char* folder = mkdtemp(folder_template.data());
   if (folder == nullptr) {
-    fprintf(stderr, "peers_process: cannot make a folder in /tmp\n");
+    fprintf(stderr, "peers_process: cannot make a folder in %s\n", folder_template.c_str());
     return 1;
   }
   const Player players[PLAYERS] = {
