@@ -3,7 +3,8 @@
 # one with the pack after it, and the page's snowfield.pack is that same pack;
 # the page folder is copied without following links out of it; packing a
 # packed program again replaces its pack; and each input the intro would
-# refuse is refused with the file and why, writing nothing.
+# refuse is refused with the file and why, writing nothing; with no --from it
+# finds the programs beside it, or in the build tree it was built in.
 # Usage: pack_tool_test.sh SNOWFIELD_PACK SNOWFIELD MAKE_USER_SONG SOURCE_DIR WORK_DIR
 set -u
 pack=$1
@@ -79,6 +80,27 @@ a missing text|$work_dir/missing.txt: cannot be read|--song $song --boot-text $w
 junk after the released program|has bytes after its image that are not a whole pack|--song $song --from $work_dir/junk-release
 no song|usage: snowfield-pack|--from $work_dir/release
 EOF2
+
+# With no --from: a tool in a release folder packs what is beside it, and a
+# tool in a build tree (BUILD/tools/pack, BUILD/CMakeCache.txt) packs the
+# program of its own build and the page of the web build beside it.
+mkdir -p "$work_dir/beside/web" "$work_dir/tree/build/x/tools/pack" "$work_dir/tree/build/x/shell" \
+  "$work_dir/tree/build/web/web"
+cp "$pack" "$program" "$work_dir/beside/"
+echo page >"$work_dir/beside/web/index.html"
+cp "$pack" "$work_dir/tree/build/x/tools/pack/"
+: >"$work_dir/tree/build/x/CMakeCache.txt"
+cp "$program" "$work_dir/tree/build/x/shell/snowfield"
+echo page >"$work_dir/tree/build/web/web/index.html"
+for tool in "$work_dir/beside/$(basename "$pack")" "$work_dir/tree/build/x/tools/pack/$(basename "$pack")"; do
+  rm -rf "$work_dir/default-out"
+  if ! "$tool" --song "$song" --out "$work_dir/default-out" >"$work_dir/default.log" 2>&1; then
+    fail "$tool with no --from: $(tr '\n' ' ' <"$work_dir/default.log")"
+  elif ! cmp -s -n "$released_size" "$program" "$work_dir/default-out/snowfield" ||
+      [ ! -s "$work_dir/default-out/web/snowfield.pack" ]; then
+    fail "$tool with no --from did not pack the program and the page beside it"
+  fi
+done
 
 if [ "$failures" -eq 0 ]; then say "passed"; exit 0; fi
 exit 1

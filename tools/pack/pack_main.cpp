@@ -6,7 +6,8 @@
 // Tool, one thread. Usage:
 //   snowfield-pack --song SONG.xm [--boot-text F] [--end-text F] [--title TEXT]
 //                  --out DIR [--from RELEASE_DIR]
-// RELEASE_DIR (by default the folder this tool is in) holds the released
+// RELEASE_DIR (by default the folder this tool is in, or the builds' folders
+// for the tool in a build tree: release_folder.h) holds the released
 // snowfield, snowfield.exe and web/; each of them that is there is packed.
 #include <stdio.h>
 #include <string.h>
@@ -23,6 +24,7 @@
 
 #include "tools/pack/pack_inputs.h"
 #include "tools/pack/pack_outputs.h"
+#include "tools/pack/release_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -69,7 +71,11 @@ int main(int argc, char** argv) {
     *value = argv[++i];
   }
   if (song == nullptr || out == nullptr) return Usage();
-  const std::string release = from != nullptr ? from : ToolFolder();
+  const std::string tool_folder = ToolFolder();
+  // Where each released item is taken from.
+  auto release_of = [from, &tool_folder](const char* item) {
+    return from != nullptr ? std::string(from) : DefaultReleaseFolder(tool_folder, item);
+  };
 
   PackInputs inputs;
   if (!ReadPackInputs(song, boot, end, title, &inputs)) return 1;
@@ -81,28 +87,39 @@ int main(int argc, char** argv) {
     fprintf(stderr, "snowfield-pack: %s: cannot be made\n", out);
     return 1;
   }
-  if (fs::equivalent(out, release, error)) {
-    fprintf(stderr, "snowfield-pack: --out %s is the release folder; the released programs stay as they are\n", out);
-    return 1;
+  for (const char* item : {"snowfield", "snowfield.exe", "web"}) {
+    if (fs::equivalent(out, release_of(item), error)) {
+      fprintf(stderr, "snowfield-pack: --out %s is the release folder; the released programs stay as they are\n",
+              out);
+      return 1;
+    }
   }
   int written = 0;
   bool ok = true;
   for (const char* program : {"snowfield", "snowfield.exe"}) {
-    if (!fs::is_regular_file(fs::path(release) / program)) {
-      printf("%s: not in the release folder; not packed\n", (fs::path(release) / program).string().c_str());
+    const std::string folder = release_of(program);
+    if (!fs::is_regular_file(fs::path(folder) / program)) {
+      printf("%s: not in the release folder; not packed\n", (fs::path(folder) / program).string().c_str());
       continue;
     }
-    ok = WritePackedProgram(release, out, program, payload) && ok;
+    ok = WritePackedProgram(folder, out, program, payload) && ok;
     ++written;
   }
-  if (fs::is_directory(fs::path(release) / "web")) {
-    ok = WritePackedPage(release, out, payload) && ok;
+  const std::string page_folder = release_of("web");
+  if (fs::is_directory(fs::path(page_folder) / "web")) {
+    ok = WritePackedPage(page_folder, out, payload) && ok;
     ++written;
   } else {
-    printf("%s: not in the release folder; not packed\n", (fs::path(release) / "web").string().c_str());
+    printf("%s: not in the release folder; not packed\n", (fs::path(page_folder) / "web").string().c_str());
   }
   if (written == 0) {
-    fprintf(stderr, "snowfield-pack: %s holds none of snowfield, snowfield.exe, web/\n", release.c_str());
+    const std::string release = release_of("snowfield");
+    if (release == page_folder) {
+      fprintf(stderr, "snowfield-pack: %s holds none of snowfield, snowfield.exe, web/\n", release.c_str());
+    } else {
+      fprintf(stderr, "snowfield-pack: none of %s/snowfield, %s/snowfield.exe, %s/web/ is there\n", release.c_str(),
+              release_of("snowfield.exe").c_str(), page_folder.c_str());
+    }
     return 1;
   }
   return ok ? 0 : 1;

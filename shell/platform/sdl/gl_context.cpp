@@ -4,6 +4,8 @@
 // pixel format other than the one a window was made with makes its SDL
 // window anew (still hidden at that point in the usual order of calls).
 // Main thread only; depends on SDL2.
+#include <stdio.h>
+
 #include "shell/platform/common/record_table.h"
 #include "shell/platform/sdl/sdl_video.h"
 
@@ -71,7 +73,10 @@ HGLRC wglCreateContext(HDC device_context) {
   SDL_Window* previous_window = SDL_GL_GetCurrentWindow();
   SDL_GLContext previous_context = SDL_GL_GetCurrentContext();
   SDL_GLContext context = SDL_GL_CreateContext(window->sdl_window);
-  if (context == nullptr) return nullptr;
+  if (context == nullptr) {
+    fprintf(stderr, "snowfield: the OpenGL context cannot be made: %s\n%s", SDL_GetError(), GL_PACKAGES_HINT);
+    return nullptr;
+  }
   SDL_GL_MakeCurrent(previous_window, previous_context);
   record->in_use = true;
   record->sdl_context = context;
