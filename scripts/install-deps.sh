@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing snowfield needs on Debian 12
 # (bookworm), and nothing that a new machine is assumed to have already.
-# Usage: scripts/install-deps.sh [run|web|test|root]
+# Usage: scripts/install-deps.sh [run|web|release|test|root]
 #   run:  build the intro and start it on a desktop
+#   release: build the release folder and its zip (scripts/release.sh)
 #   root: make a fresh Debian 12 root for the tests (scripts/fresh-root-test.sh)
 #   web:  build the web page and serve it (scripts/serve-web.sh)
 #   test: everything the test suite drives as well (Xvfb, xdotool, Wine and
@@ -10,7 +11,7 @@
 #         peers of the benchmarks)
 set -euo pipefail
 mode=${1:-test}
-case $mode in run | web | test | root) ;; *) echo "usage: $0 [run|web|test|root]" >&2; exit 2 ;; esac
+case $mode in run | web | release | test | root) ;; *) echo "usage: $0 [run|web|release|test|root]" >&2; exit 2 ;; esac
 
 # Building and starting the intro. SDL's X11 message box, which asks the
 # start-up question, draws with the X core fonts (xfonts-base); the wave-out's
@@ -48,14 +49,21 @@ if ! command -v npm >/dev/null 2>&1; then web_packages+=(nodejs npm); fi
 serve_packages=(libosmesa6-dev emscripten)
 if ! command -v node >/dev/null 2>&1; then serve_packages+=(nodejs); fi
 
+# The release: the Windows programs (MinGW-w64), the page (as for serving it)
+# and the musicians' guide as an HTML page (cmark-gfm, GitHub's Markdown with
+# its tables). The zip is written by CMake itself.
+release_packages=(g++-mingw-w64-i686 cmark-gfm "${serve_packages[@]}")
+
 # The host side of CI: the fresh root is made with mmdebstrap.
 root_packages=(mmdebstrap)
 
 packages=("${run_packages[@]}")
 if [ "$mode" = root ]; then packages=("${root_packages[@]}"); fi
 if [ "$mode" = web ]; then packages+=("${serve_packages[@]}"); fi
+if [ "$mode" = release ]; then packages+=("${release_packages[@]}"); fi
 if [ "$mode" = test ]; then
-  packages+=("${unit_packages[@]}" "${desktop_packages[@]}" "${wine_packages[@]}" "${web_packages[@]}")
+  packages+=("${unit_packages[@]}" "${desktop_packages[@]}" "${wine_packages[@]}" "${web_packages[@]}"
+    "${release_packages[@]}")
 fi
 
 sudo_cmd=()
