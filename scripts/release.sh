@@ -34,7 +34,8 @@ build web snowfield
 
 name=snowfield-$version
 dir=dist/$name
-rm -rf "$dir" "dist/$name.zip"
+# dist/ holds the one release last made.
+rm -rf dist/snowfield-*
 mkdir -p "$dir/docs"
 for program in shell/snowfield tools/pack/snowfield-pack tools/xm2wav/xm2wav; do
   # Stripped: the symbols are half of each file and of no use to a user.
