@@ -11,7 +11,7 @@
 #             PulseAudio sink block by block against the release's xm2wav's
 #             render; Escape ends it with exit code 0;
 #   no GL     with its GL library missing: the box, SDL's reason on stderr,
-#             exit code 1;
+#             exit code 1; the same with libGLU.so.1 hidden;
 #   wine      the packed snowfield.exe under Wine: its question under the
 #             pack's title and its window; snowfield-pack.exe and xm2wav.exe
 #             under Wine write what their Linux twins write;
@@ -153,6 +153,31 @@ else
   fail "no GL: no question"
 fi
 [ -n "$program_pid" ] && { kill -KILL "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; program_pid=; }
+
+# --- no GLU: libGLU.so.1 hidden (as root, in a mount namespace of its own).
+glu=$(ldconfig -p | awk '$1 == "libGLU.so.1" && /x86-64/ { print $NF; exit }')
+if [ "$(id -u)" -ne 0 ] || [ -z "$glu" ]; then
+  say "no GLU: not checked (needs root and libGLU.so.1)"
+else
+  (cd "$work" && exec unshare -m sh -c 'mount --bind /dev/null "$0" && exec packed/snowfield' "$glu") \
+    >"$work/noglu.log" 2>"$work/noglu.err" &
+  program_pid=$!
+  if box=$(wait_window "$pack_title" 300 box); then
+    xdotool key --window "${box%% *}" Escape
+    if error=$(wait_window ERROR 100 box); then
+      end_program "$error"
+      [ "$code" = 1 ] || fail "no GLU: exit code $code, not 1"
+      grep -q 'libGLU.so.1 cannot be loaded' "$work/noglu.err" ||
+        fail "no GLU: stderr does not name the library: $(tr '\n' ' ' <"$work/noglu.err")"
+      say "no GLU: the ERROR box, exit code $code, and: $(grep -m1 'cannot be loaded' "$work/noglu.err")"
+    else
+      fail "no GLU: no ERROR box: $(tr '\n' ' ' <"$work/noglu.err")"
+    fi
+  else
+    fail "no GLU: no question: $(tr '\n' ' ' <"$work/noglu.err")"
+  fi
+  [ -n "$program_pid" ] && { kill -KILL "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; program_pid=; }
+fi
 
 # --- wine
 export WINEPREFIX=$work/wine WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -31,6 +31,15 @@ HGLRC__* LiveContext(HGLRC handle) { return LiveRecord(gl_contexts, handle); }
 
 }  // namespace
 
+// The program's GL and GLU calls, taken from the system's libraries once a
+// context exists (gl_calls.cpp, which only the program links; weak, so that
+// a test that links GL itself has none and calls GL directly).
+bool LoadGlCalls() __attribute__((weak));
+
+namespace {
+
+}  // namespace
+
 bool ApplyPixelFormatAttributes(int format) {
   if (format < 1 || format > PIXEL_FORMAT_COUNT) return false;
   const PixelFormat& chosen = PIXEL_FORMATS[format - 1];
@@ -76,6 +85,16 @@ HGLRC wglCreateContext(HDC device_context) {
   if (context == nullptr) {
     fprintf(stderr, "snowfield: the OpenGL context cannot be made: %s\n%s", SDL_GetError(), GL_PACKAGES_HINT);
     return nullptr;
+  }
+  if (LoadGlCalls != nullptr) {
+    // GL's calls are taken with the new context current, as some drivers want.
+    SDL_GL_MakeCurrent(window->sdl_window, context);
+    if (!LoadGlCalls()) {
+      fprintf(stderr, "%s", GL_PACKAGES_HINT);
+      SDL_GL_MakeCurrent(previous_window, previous_context);
+      SDL_GL_DeleteContext(context);
+      return nullptr;
+    }
   }
   SDL_GL_MakeCurrent(previous_window, previous_context);
   record->in_use = true;
