@@ -22,12 +22,11 @@ endif()
 # (shell/platform/sdl/gl_calls.cpp), so that a machine without them is told
 # which is missing. GL's header comes with the GL development package.
 find_package(OpenGL REQUIRED)
-add_executable(snowfield ${CMAKE_CURRENT_LIST_DIR}/entry.cpp
-  ${PROJECT_SOURCE_DIR}/shell/platform/sdl/gl_calls.cpp)
+add_executable(snowfield ${CMAKE_CURRENT_LIST_DIR}/entry.cpp)
 snowfield_target(snowfield)
 target_link_libraries(snowfield PRIVATE
   snowfield_program snowfield_visuals snowfield_audio snowfield_replayer snowfield_shell_core
   snowfield_texts snowfield_assets snowfield_platform_resources
   snowfield_platform_memory snowfield_platform_clock snowfield_platform_threads
   snowfield_platform_process
-  snowfield_platform_sdl_window snowfield_platform_sdl_audio ${CMAKE_DL_LIBS})
+  snowfield_platform_sdl_window snowfield_platform_sdl_gl snowfield_platform_sdl_audio)
