@@ -9,6 +9,8 @@
 // RELEASE_DIR (by default the folder this tool is in, or the builds' folders
 // for the tool in a build tree: release_folder.h) holds the released
 // snowfield, snowfield.exe and web/; each of them that is there is packed.
+// DIR is made whole or not at all: the pack is written into a folder beside
+// it, which takes DIR's place only when every file is written.
 #include <stdio.h>
 #include <string.h>
 
@@ -22,6 +24,7 @@
 #include <string>
 #include <system_error>
 
+#include "tools/pack/pack_folder.h"
 #include "tools/pack/pack_inputs.h"
 #include "tools/pack/pack_outputs.h"
 #include "tools/pack/release_folder.h"
@@ -68,6 +71,11 @@ int main(int argc, char** argv) {
     if (strcmp(argv[i], "--out") == 0) value = &out;
     if (strcmp(argv[i], "--from") == 0) value = &from;
     if (value == nullptr || i + 1 >= argc) return Usage();
+    if (*value != nullptr) {
+      // A pack holds one of each: neither is taken on a guess.
+      fprintf(stderr, "snowfield-pack: %s given twice, %s and %s; a pack takes one\n", argv[i], *value, argv[i + 1]);
+      return 2;
+    }
     *value = argv[++i];
   }
   if (song == nullptr || out == nullptr) return Usage();
@@ -80,47 +88,54 @@ int main(int argc, char** argv) {
   PackInputs inputs;
   if (!ReadPackInputs(song, boot, end, title, &inputs)) return 1;
   const std::vector<uint8_t> payload = BuildPayload(inputs);
+  PackContents contents;
+  ReadPackPayload(payload.data(), payload.size(), &contents);
 
-  std::error_code error;
-  fs::create_directories(out, error);
-  if (error || !fs::is_directory(out)) {
-    fprintf(stderr, "snowfield-pack: %s: cannot be made\n", out);
-    return 1;
+  const char* const programs[] = {"snowfield", "snowfield.exe"};
+  const fs::path sources[2] = {release_of(programs[0]), release_of(programs[1])};
+  const fs::path page_source = release_of("web");
+  bool packed[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    packed[i] = fs::is_regular_file(sources[i] / programs[i]);
+    if (!packed[i]) printf("%s: not in the release folder; not packed\n", (sources[i] / programs[i]).string().c_str());
   }
-  for (const char* item : {"snowfield", "snowfield.exe", "web"}) {
-    if (fs::equivalent(out, release_of(item), error)) {
-      fprintf(stderr, "snowfield-pack: --out %s is the release folder; the released programs stay as they are\n",
-              out);
-      return 1;
-    }
-  }
-  int written = 0;
-  bool ok = true;
-  for (const char* program : {"snowfield", "snowfield.exe"}) {
-    const std::string folder = release_of(program);
-    if (!fs::is_regular_file(fs::path(folder) / program)) {
-      printf("%s: not in the release folder; not packed\n", (fs::path(folder) / program).string().c_str());
-      continue;
-    }
-    ok = WritePackedProgram(folder, out, program, payload) && ok;
-    ++written;
-  }
-  const std::string page_folder = release_of("web");
-  if (fs::is_directory(fs::path(page_folder) / "web")) {
-    ok = WritePackedPage(page_folder, out, payload) && ok;
-    ++written;
-  } else {
-    printf("%s: not in the release folder; not packed\n", (fs::path(page_folder) / "web").string().c_str());
-  }
-  if (written == 0) {
-    const std::string release = release_of("snowfield");
-    if (release == page_folder) {
-      fprintf(stderr, "snowfield-pack: %s holds none of snowfield, snowfield.exe, web/\n", release.c_str());
+  const bool page = fs::is_directory(page_source / "web");
+  if (!page) printf("%s: not in the release folder; not packed\n", (page_source / "web").string().c_str());
+  if (!packed[0] && !packed[1] && !page) {
+    if (sources[0] == page_source && sources[1] == page_source) {
+      fprintf(stderr, "snowfield-pack: %s holds none of snowfield, snowfield.exe, web/\n", page_source.string().c_str());
     } else {
-      fprintf(stderr, "snowfield-pack: none of %s/snowfield, %s/snowfield.exe, %s/web/ is there\n", release.c_str(),
-              release_of("snowfield.exe").c_str(), page_folder.c_str());
+      fprintf(stderr, "snowfield-pack: none of %s, %s, %s/ is there\n", (sources[0] / programs[0]).string().c_str(),
+              (sources[1] / programs[1]).string().c_str(), (page_source / "web").string().c_str());
     }
     return 1;
   }
-  return ok ? 0 : 1;
+
+  // --out is checked against each folder a program comes from (one, unless
+  // the tool runs from a build tree).
+  PackFolder folder;
+  const bool taken[3] = {packed[0], packed[1], page};
+  const fs::path* taken_from[3] = {&sources[0], &sources[1], &page_source};
+  for (int i = 0; i < 3; ++i) {
+    if (taken[i] && !PreparePackFolder(out, taken_from[i]->string(), &folder)) return 1;
+  }
+  if (folder.replaces) printf("%s: holds the pack of %s, which this one replaces\n", out, folder.earlier.c_str());
+  if (!StartPackFolder(&folder)) return 1;
+  const std::string staging = folder.staging.string();
+  bool ok = true;
+  for (int i = 0; i < 2 && ok; ++i) {
+    ok = !packed[i] || WritePackedProgram(sources[i].string(), staging, programs[i], payload);
+  }
+  ok = ok && (!page || WritePackedPage(page_source.string(), staging, payload));
+  if (!ok || !FinishPackFolder(folder)) {
+    AbandonPackFolder(folder);
+    if (folder.replaces) {
+      fprintf(stderr, "snowfield-pack: %s: the pack of %s is left as it was\n", out, folder.earlier.c_str());
+    }
+    fprintf(stderr, "snowfield-pack: nothing was packed\n");
+    return 1;
+  }
+  printf("%s: the pack of %s%s%s\n", out, DescribePack(contents).c_str(),
+         folder.replaces ? ", in place of the pack of " : "", folder.replaces ? folder.earlier.c_str() : "");
+  return 0;
 }
