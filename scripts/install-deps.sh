@@ -81,8 +81,7 @@ if [ "$mode" = release-check ]; then packages=("${runtime_packages[@]}" "${relea
 if [ "$mode" = web ]; then packages+=("${serve_packages[@]}"); fi
 if [ "$mode" = release ]; then packages+=("${release_packages[@]}"); fi
 if [ "$mode" = test ]; then
-  packages+=("${unit_packages[@]}" "${desktop_packages[@]}" "${wine_packages[@]}" "${web_packages[@]}"
-    "${release_packages[@]}")
+  packages+=("${unit_packages[@]}" "${desktop_packages[@]}" "${wine_packages[@]}" "${web_packages[@]}")
 fi
 
 sudo_cmd=()

@@ -159,7 +159,13 @@ glu=$(ldconfig -p | awk '$1 == "libGLU.so.1" && /x86-64/ { print $NF; exit }')
 if [ "$(id -u)" -ne 0 ] || [ -z "$glu" ]; then
   say "no GLU: not checked (needs root and libGLU.so.1)"
 else
-  (cd "$work" && exec unshare -m sh -c 'mount --bind /dev/null "$0" && exec packed/snowfield' "$glu") \
+  # In a chroot, whose / is no mount point, unshare cannot make the mounts
+  # private; there the bind mount also shows in the chroot's own tree
+  # outside, so it is taken down as soon as the program ends.
+  propagation=()
+  unshare -m true 2>/dev/null || propagation=(--propagation unchanged)
+  (cd "$work" && exec unshare -m "${propagation[@]}" sh -c \
+    'mount --bind /dev/null "$0" || exit 99; packed/snowfield; code=$?; umount "$0"; exit $code' "$glu") \
     >"$work/noglu.log" 2>"$work/noglu.err" &
   program_pid=$!
   if box=$(wait_window "$pack_title" 300 box); then
