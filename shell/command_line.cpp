@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "shell/platform/file_names.h"
 #include "shell/platform/platform.h"
 #include "shell/user_files.h"
 
@@ -28,7 +29,7 @@ void RefuseArgument(const char* argument, const char* reason) {
            argument, reason);
   fprintf(stderr, "snowfield: %s: %s (usage: snowfield [SONG.xm] [--song SONG.xm] [--boot-text FILE] "
                   "[--end-text FILE])\n", argument, reason);
-  MessageBoxA(nullptr, message, "ERROR", MB_OK | MB_ICONERROR);
+  MessageBoxUtf8(message, "ERROR", MB_OK | MB_ICONERROR);
 }
 
 }  // namespace
@@ -100,4 +101,15 @@ int SplitCommandLine(const char* line, char* storage, size_t storage_size,
     if (out >= storage_size) break;
   }
   return argc;
+}
+
+const char* CommandLineArguments(const char* line) {
+  const char* p = line;
+  bool quoted = false;
+  while (*p != '\0' && (quoted || (*p != ' ' && *p != '\t'))) {
+    if (*p == '"') quoted = !quoted;
+    ++p;
+  }
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
 }

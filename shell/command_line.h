@@ -23,3 +23,9 @@ constexpr int COMMAND_LINE_MAX_ARGUMENTS = 16;
 // entries in all, the rest dropped. Returns argc.
 int SplitCommandLine(const char* line, char* storage, size_t storage_size,
                      const char* argv[COMMAND_LINE_MAX_ARGUMENTS]);
+
+// The arguments of a whole Windows command line (GetCommandLineW's, in
+// UTF-8): what follows the program's name and the blanks after it. The name
+// is split by its own rule, as the C run-time does: it ends at the first
+// blank outside quotes, each quote opens or closes, and a backslash is itself.
+const char* CommandLineArguments(const char* line);

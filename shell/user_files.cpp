@@ -1,7 +1,8 @@
 // A user's song, texts and title in place of the built-in ones: checked as the
 // intro uses them, refused with a message, or kept for the start or the next
 // idle pass. Main thread only; depends on the loader and its diagnosis, the
-// effect report, the text check, the pack payload reader and MessageBoxA.
+// effect report, the text check, the pack payload reader and the platform's
+// file names and message boxes.
 #include "shell/user_files.h"
 
 #include <stdio.h>
@@ -15,6 +16,7 @@
 #include "shell/allocation.h"
 #include "shell/memory_stream.h"
 #include "shell/pack_payload.h"
+#include "shell/platform/file_names.h"
 #include "shell/platform/platform.h"
 #include "shell/app_state.h"
 #include "visuals/text_check.h"
@@ -63,7 +65,7 @@ void Refuse(const char* file_name, const char* reason, const char* fallback) {
   char message[MESSAGE_CAPACITY];
   snprintf(message, sizeof message, "%s: %s.\n\nThe intro %s.", BaseName(file_name), reason, fallback);
   fprintf(stderr, "snowfield: %s: %s; the intro %s\n", file_name, reason, fallback);
-  MessageBoxA(nullptr, message, "ERROR", MB_OK | MB_ICONERROR);
+  MessageBoxUtf8(message, "ERROR", MB_OK | MB_ICONERROR);
 }
 
 void* UserStreamOpen(const char* name) {
@@ -189,7 +191,7 @@ bool OfferPack(const uint8_t* bytes, size_t size, const char* file_name) {
 
 // The whole file in a block of AllocZeroed, or null with the reason.
 uint8_t* ReadWholeFile(const char* path, size_t* size, const char** reason) {
-  FILE* file = fopen(path, "rb");
+  FILE* file = OpenFileUtf8(path, "rb");
   if (file == nullptr) {
     *reason = "cannot be opened (missing, or not readable)";
     return nullptr;
@@ -290,10 +292,21 @@ void SetIntroRunning(bool running) { user_files.intro_running = running; }
 const char* UserTitle() { return user_files.has_title ? user_files.title : nullptr; }
 
 void OfferProgramPayload(const char* program_path) {
+  // A program that cannot read itself runs as built; a pack appended to it
+  // would be lost without a word, so the reason goes to stderr.
+  if (program_path == nullptr) {
+    fprintf(stderr, "snowfield: the system does not tell where the program's own file is; a pack appended to it "
+                    "is not read and the intro %s\n", PACK_FALLBACK);
+    return;
+  }
   size_t size = 0;
   const char* reason = nullptr;
   uint8_t* file = ReadWholeFile(program_path, &size, &reason);
-  if (file == nullptr) return;  // a program that cannot read itself runs as built
+  if (file == nullptr) {
+    fprintf(stderr, "snowfield: %s (the program's own file): %s; a pack appended to it is not read and the intro "
+                    "%s\n", program_path, reason, PACK_FALLBACK);
+    return;
+  }
   program_file_block = file;
   PackContents contents;
   const PackStatus status = FindProgramPayload(file, size, &contents);

@@ -18,7 +18,7 @@ enum UserFileKind { USER_SONG = 0, USER_BOOT_TEXT = 1, USER_END_TEXT = 2, USER_P
 // order's), a text shows from the next frame on.
 bool OfferUserFile(int kind, const uint8_t* bytes, size_t size, const char* file_name);
 
-// Reads the file at `path` whole and offers it as `kind` under its own name. A file that
+// Reads the file at `path` (UTF-8) whole and offers it as `kind` under its own name. A file that
 // cannot be read is refused the same way, with the system's reason.
 bool OfferUserFilePath(int kind, const char* path);
 
@@ -47,7 +47,8 @@ const char* UserTitle();
 // damaged or truncated one is refused with a message. The pack's title and
 // texts are checked at once; its song when the intro loads it (TakeUserSong),
 // so that a large song does not delay the question. `program_path` names the
-// running program's file (its link in /proc, or GetModuleFileNameA's path).
+// running program's file in UTF-8 (ProgramFileUtf8); null, or a file that
+// cannot be read, is said on stderr and the intro runs as built.
 void OfferProgramPayload(const char* program_path);
 
 // Forgets every accepted file (texts and title back to the built-in ones, a

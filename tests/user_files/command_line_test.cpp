@@ -38,11 +38,31 @@ TEST(CommandLine, SplitsAsTheWindowsRunTimeDoes) {
       {"\"say \"\"hi\"\"\"", V{"say \"hi\""}},
       {"x\"y z\"w", V{"xy zw"}},
       {"\"unclosed quote", V{"unclosed quote"}},
+      {"\"Z:\\\xd0\x9c\xd1\x83\xd0\xb7\\\xe6\xad\x8c.xm\"", V{"Z:\\\xd0\x9c\xd1\x83\xd0\xb7\\\xe6\xad\x8c.xm"}},  // UTF-8 kept
   };
   for (const auto& c : cases) EXPECT_EQ(Split(c.line), c.arguments) << c.line;
   std::string many;
   for (int i = 0; i < 40; ++i) many += "a ";
   EXPECT_EQ(Split(many.c_str()).size(), static_cast<size_t>(COMMAND_LINE_MAX_ARGUMENTS - 1));
+}
+
+// GetCommandLineW's whole line starts with the program's name, which has a
+// rule of its own: a backslash before a quote is a backslash there.
+TEST(CommandLine, TheProgramsNameIsSkippedByItsOwnRule) {
+  const struct {
+    const char* line;
+    const char* arguments;
+  } cases[] = {
+      {"", ""},
+      {"snowfield.exe", ""},
+      {"snowfield.exe  song.xm", "song.xm"},
+      {"\"C:\\Program Files\\snowfield.exe\" \"a b.xm\"", "\"a b.xm\""},
+      {"\"C:\\dir\\\" song.xm", "song.xm"},
+      {"C:\\a\" b\"\\snowfield.exe s.xm", "s.xm"},  // quotes inside the name
+      {"C:\\\xe6\xad\x8c\\snowfield.exe\t--song s.xm", "--song s.xm"},
+      {"\"unclosed name", ""},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(CommandLineArguments(c.line), c.arguments) << c.line;
 }
 
 using CommandLineFiles = UserFilesTest;

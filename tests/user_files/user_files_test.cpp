@@ -279,6 +279,23 @@ TEST_F(UserFilesTest, ThePackAppendedToTheProgramIsFoundAndACutOneRefused) {
   std::filesystem::remove(path);
 }
 
+// A program that cannot read itself plays as built, and says why on stderr:
+// a pack appended to it is not lost without a word.
+TEST_F(UserFilesTest, AProgramThatCannotReadItselfSaysSo) {
+  const std::string missing = TempPath("no such program");
+  for (const char* path : {missing.c_str(), static_cast<const char*>(nullptr)}) {
+    testing::internal::CaptureStderr();
+    OfferProgramPayload(path);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(path != nullptr ? "no such program (the program's own file): cannot be opened"
+                                        : "does not tell where the program's own file is"),
+              std::string::npos) << said;
+    EXPECT_NE(said.find("the intro plays its own song and texts"), std::string::npos) << said;
+    EXPECT_TRUE(fake_window.message_boxes.empty());
+    EXPECT_EQ(UserTitle(), nullptr);
+  }
+}
+
 std::vector<std::vector<uint8_t>> CorpusFiles() {
   std::vector<std::vector<uint8_t>> files;
   for (const char* folder : {FUZZ_CORPUS_DIR, FUZZ_REGRESSION_DIR}) {

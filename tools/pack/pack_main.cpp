@@ -10,23 +10,21 @@
 // for the tool in a build tree: release_folder.h) holds the released
 // snowfield, snowfield.exe and web/; each of them that is there is packed.
 // DIR is made whole or not at all: the pack is written into a folder beside
-// it, which takes DIR's place only when every file is written.
+// it, which takes DIR's place only when every file is written. Paths are
+// UTF-8 (on Windows taken from the wide command line).
 #include <stdio.h>
 #include <string.h>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "shell/platform/file_names.h"
 #include "tools/pack/pack_folder.h"
 #include "tools/pack/pack_inputs.h"
 #include "tools/pack/pack_outputs.h"
+#include "tools/pack/pack_paths.h"
 #include "tools/pack/release_folder.h"
 
 namespace fs = std::filesystem;
@@ -41,21 +39,12 @@ int Usage() {
 }
 
 std::string ToolFolder() {
-  char path[4096];
-#ifdef _WIN32
-  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path - 1);
-  if (length == 0 || length >= sizeof path - 1) return ".";
-#else
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return ".";
-#endif
-  path[length] = '\0';
-  return fs::path(path).parent_path().string();
+  std::vector<char> path(3 * 32768 + 1);  // the UTF-8 of the longest Windows path
+  if (ProgramFileUtf8(path.data(), path.size()) == 0) return ".";
+  return Utf8Name(Utf8Path(path.data()).parent_path());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int PackMain(int argc, const char* const* argv) {
   const char* song = nullptr;
   const char* boot = nullptr;
   const char* end = nullptr;
@@ -79,10 +68,10 @@ int main(int argc, char** argv) {
     *value = argv[++i];
   }
   if (song == nullptr || out == nullptr) return Usage();
-  const std::string tool_folder = ToolFolder();
+  const fs::path tool_folder = Utf8Path(ToolFolder());
   // Where each released item is taken from.
   auto release_of = [from, &tool_folder](const char* item) {
-    return from != nullptr ? std::string(from) : DefaultReleaseFolder(tool_folder, item);
+    return from != nullptr ? Utf8Path(from) : DefaultReleaseFolder(tool_folder, item);
   };
 
   PackInputs inputs;
@@ -97,16 +86,16 @@ int main(int argc, char** argv) {
   bool packed[2] = {};
   for (int i = 0; i < 2; ++i) {
     packed[i] = fs::is_regular_file(sources[i] / programs[i]);
-    if (!packed[i]) printf("%s: not in the release folder; not packed\n", (sources[i] / programs[i]).string().c_str());
+    if (!packed[i]) printf("%s: not in the release folder; not packed\n", Utf8Name(sources[i] / programs[i]).c_str());
   }
   const bool page = fs::is_directory(page_source / "web");
-  if (!page) printf("%s: not in the release folder; not packed\n", (page_source / "web").string().c_str());
+  if (!page) printf("%s: not in the release folder; not packed\n", Utf8Name(page_source / "web").c_str());
   if (!packed[0] && !packed[1] && !page) {
     if (sources[0] == page_source && sources[1] == page_source) {
-      fprintf(stderr, "snowfield-pack: %s holds none of snowfield, snowfield.exe, web/\n", page_source.string().c_str());
+      fprintf(stderr, "snowfield-pack: %s holds none of snowfield, snowfield.exe, web/\n", Utf8Name(page_source).c_str());
     } else {
-      fprintf(stderr, "snowfield-pack: none of %s, %s, %s/ is there\n", (sources[0] / programs[0]).string().c_str(),
-              (sources[1] / programs[1]).string().c_str(), (page_source / "web").string().c_str());
+      fprintf(stderr, "snowfield-pack: none of %s, %s, %s/ is there\n", Utf8Name(sources[0] / programs[0]).c_str(),
+              Utf8Name(sources[1] / programs[1]).c_str(), Utf8Name(page_source / "web").c_str());
     }
     return 1;
   }
@@ -117,16 +106,16 @@ int main(int argc, char** argv) {
   const bool taken[3] = {packed[0], packed[1], page};
   const fs::path* taken_from[3] = {&sources[0], &sources[1], &page_source};
   for (int i = 0; i < 3; ++i) {
-    if (taken[i] && !PreparePackFolder(out, taken_from[i]->string(), &folder)) return 1;
+    if (taken[i] && !PreparePackFolder(out, Utf8Name(*taken_from[i]), &folder)) return 1;
   }
   if (folder.replaces) printf("%s: holds the pack of %s, which this one replaces\n", out, folder.earlier.c_str());
   if (!StartPackFolder(&folder)) return 1;
-  const std::string staging = folder.staging.string();
+  const std::string staging = Utf8Name(folder.staging);
   bool ok = true;
   for (int i = 0; i < 2 && ok; ++i) {
-    ok = !packed[i] || WritePackedProgram(sources[i].string(), staging, programs[i], payload);
+    ok = !packed[i] || WritePackedProgram(Utf8Name(sources[i]), staging, programs[i], payload);
   }
-  ok = ok && (!page || WritePackedPage(page_source.string(), staging, payload));
+  ok = ok && (!page || WritePackedPage(Utf8Name(page_source), staging, payload));
   if (!ok || !FinishPackFolder(folder)) {
     AbandonPackFolder(folder);
     if (folder.replaces) {
@@ -139,3 +128,27 @@ int main(int argc, char** argv) {
          folder.replaces ? ", in place of the pack of " : "", folder.replaces ? folder.earlier.c_str() : "");
   return 0;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// main would get the arguments in the ANSI code page, which turns other
+// characters into '?'; wmain (linked with -municode) gets them in UTF-16.
+int wmain(int argc, wchar_t** wide_argv) {
+  std::vector<std::string> arguments(static_cast<size_t>(argc));
+  std::vector<const char*> argv(static_cast<size_t>(argc) + 1, nullptr);
+  for (int i = 0; i < argc; ++i) {
+    std::string& argument = arguments[static_cast<size_t>(i)];
+    argument.resize(3 * wcslen(wide_argv[i]) + 1);
+    if (!WideToUtf8(wide_argv[i], argument.data(), argument.size())) {
+      fprintf(stderr, "snowfield-pack: argument %d is not valid UTF-16\n", i);
+      return 2;
+    }
+    argument.resize(strlen(argument.c_str()));
+    argv[static_cast<size_t>(i)] = argument.c_str();
+  }
+  return PackMain(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return PackMain(argc, argv); }
+#endif

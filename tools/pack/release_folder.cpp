@@ -20,8 +20,8 @@ bool Exists(const fs::path& path) {
 
 }  // namespace
 
-std::string DefaultReleaseFolder(const std::string& tool_folder, const char* item) {
-  const fs::path folder(tool_folder);
+fs::path DefaultReleaseFolder(const fs::path& tool_folder, const char* item) {
+  const fs::path& folder = tool_folder;
   for (const char* released : RELEASED_ITEMS) {
     if (Exists(folder / released)) return tool_folder;
   }
@@ -29,7 +29,7 @@ std::string DefaultReleaseFolder(const std::string& tool_folder, const char* ite
   const bool in_build_tree = folder.filename() == "pack" && folder.parent_path().filename() == "tools" &&
                              Exists(build / "CMakeCache.txt");
   if (!in_build_tree) return tool_folder;
-  if (strcmp(item, "snowfield") == 0) return (build / "shell").string();
-  if (strcmp(item, "snowfield.exe") == 0) return (build.parent_path() / "windows").string();
-  return (build.parent_path() / "web").string();
+  if (strcmp(item, "snowfield") == 0) return build / "shell";
+  if (strcmp(item, "snowfield.exe") == 0) return build.parent_path() / "windows";
+  return build.parent_path() / "web";
 }
