@@ -29,6 +29,12 @@ run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpulse0 libgl-dev l
 unit_packages=(clang libclang-rt-14-dev libgtest-dev libosmesa6-dev zlib1g-dev
   libopenmpt-dev libxmp-dev)
 
+# Real songs for the tracker engine's differential test (tests/tracker_diff),
+# and its sink checks, from small Debian game packages: njam-data's use Amiga
+# frequencies, heroes-sound-tracks' change speed, gemdropx's use the volume
+# column on 16 channels, ballz-data's slide, vibrate and retrigger.
+song_packages=(njam-data heroes-sound-tracks gemdropx ballz-data)
+
 # The real program in an X server: screenshots, keys, windows, recordings.
 # A window manager and a sound server of the tests' own (PulseAudio, or
 # PipeWire with its PulseAudio server and session manager on a private session
@@ -82,7 +88,7 @@ if [ "$mode" = release-check ]; then packages=("${runtime_packages[@]}" "${relea
 if [ "$mode" = web ]; then packages+=("${serve_packages[@]}"); fi
 if [ "$mode" = release ]; then packages+=("${release_packages[@]}"); fi
 if [ "$mode" = test ]; then
-  packages+=("${unit_packages[@]}" "${desktop_packages[@]}" "${wine_packages[@]}" "${web_packages[@]}")
+  packages+=("${unit_packages[@]}" "${song_packages[@]}" "${desktop_packages[@]}" "${wine_packages[@]}" "${web_packages[@]}")
 fi
 
 sudo_cmd=()

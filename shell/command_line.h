@@ -1,15 +1,17 @@
 // The program's arguments: a song to play (SONG.xm or --song SONG.xm) and the
 // user's texts (--boot-text FILE, --end-text FILE), offered through
-// shell/user_files; and the Windows command line split into them. Main
-// thread, before the start-up question.
+// shell/user_files; --watch (the song is loaded again on each save) and
+// --order N (the music starts at order N); and the Windows command line split
+// into them. Main thread, before the start-up question.
 #pragma once
 
 #include <stddef.h>
 
 // Offers each file the arguments name (argv[0] is the program and is skipped).
 // An argument the program does not know, or an option without its file, is
-// refused with a message like a file; the rest still count. Returns how many
-// arguments were refused.
+// refused with a message like a file; the rest still count. Two songs are
+// refused together, with a message naming both, and the intro plays its own.
+// Returns how many arguments were refused.
 int OfferCommandLineFiles(int argc, const char* const* argv);
 
 constexpr int COMMAND_LINE_MAX_ARGUMENTS = 16;

@@ -24,10 +24,15 @@ int MessageBoxUtf8(const char* text, const char* caption, unsigned int type);
 
 #ifdef _WIN32
 #include <wchar.h>
+#include "shell/platform/platform.h"
 
 // UTF-16 as Windows gives it to UTF-8, ended by a NUL. False when it does not
 // fit or is not valid UTF-16 (a lone surrogate).
 bool WideToUtf8(const wchar_t* wide, char* out, size_t capacity);
+
+// The attributes of the file a UTF-8 name names (GetFileAttributesExW), for
+// telling a save from no change; false when it names none.
+bool FileAttributesUtf8(const char* path, WIN32_FILE_ATTRIBUTE_DATA* data);
 
 // The process's whole command line (GetCommandLineW, the program's name
 // first) in UTF-8, in storage that lasts the run; null when it cannot be

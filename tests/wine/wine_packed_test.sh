@@ -10,10 +10,14 @@
 # ahead of its sink by a lead of its own (docs/wine-sound.md). Then the
 # released snowfield.exe given the song as Explorer gives a dropped file, its
 # quoted path with spaces on the command line: the song heard against the
-# render from its start. Last, paths outside the ANSI code page and past
-# MAX_PATH: the pack tool, the packed program and a given song in folders
-# named in Cyrillic, Greek and CJK (see that section).
+# render from its start. Then each real song named, packed (by the Linux
+# snowfield-pack, whose bytes are the Windows one's) and run under Wine: what
+# the sink played sounds like the reference player's render of it
+# (tests/support/reference_sound). Last, paths outside the ANSI code page and
+# past MAX_PATH: the pack tool, the packed program and a given song in
+# folders named in Cyrillic, Greek and CJK (see that section).
 # Usage: wine_packed_test.sh SOURCE_DIR WINDOWS_BUILD_DIR WORK_DIR PCM_BLOCKS XM2WAV SNOWFIELD_PACK MAKE_USER_SONG
+#        [OPENMPT_RENDER SOUND_COMPARE REAL_SONG...]
 # Exit 0 = passed, 1 = failed (a missing tool fails too).
 set -u
 
@@ -24,6 +28,9 @@ pcm_blocks=$4
 xm2wav=$5
 snowfield_pack=$6
 make_user_song=$7
+OPENMPT_RENDER=${8:-}
+SOUND_COMPARE=${9:-}
+real_songs=("${@:10}")
 released_exe=$windows_build_dir/snowfield.exe
 pack_title="Tests Group - packed for Windows"
 # The end look against the moment the last order's first frame was heard:
@@ -44,6 +51,8 @@ wine_pid=
 . "$source_dir/tests/support/pulse_server.sh"
 # shellcheck source=../support/screen_looks.sh
 . "$source_dir/tests/support/screen_looks.sh"
+# shellcheck source=../support/reference_sound/reference_sound.sh
+. "$source_dir/tests/support/reference_sound/reference_sound.sh"
 
 say() { echo "wine packed: $*"; }
 fail() { say "FAIL: $*"; failures=$((failures + 1)); }
@@ -68,7 +77,11 @@ for tool in wine wineboot wineserver winepath Xvfb xdotool xwininfo xprop xwd co
   pulseaudio pactl parec openssl osslsigncode; do
   command -v "$tool" >/dev/null 2>&1 || die "$tool is not installed (scripts/install-deps.sh test)"
 done
-for tool in "$pcm_blocks" "$xm2wav" "$snowfield_pack" "$make_user_song"; do [ -x "$tool" ] || die "$tool was not built"; done
+for tool in "$pcm_blocks" "$xm2wav" "$snowfield_pack" "$make_user_song" \
+  ${real_songs[0]:+"$OPENMPT_RENDER" "$SOUND_COMPARE"}; do [ -x "$tool" ] || die "$tool was not built"; done
+for real_song in "${real_songs[@]}"; do
+  [ -f "$real_song" ] || die "$real_song is missing (scripts/install-deps.sh test installs its package)"
+done
 
 mkdir -p "$work_dir"
 if [ ! -f "$windows_build_dir/CMakeCache.txt" ]; then
@@ -429,6 +442,37 @@ fi
 kill -KILL "$wine_pid" 2>/dev/null
 wait "$wine_pid" 2>/dev/null
 wine_pid=
+
+# --- Real songs, each in a pack of its own, against the reference player ----
+for real_song in "${real_songs[@]}"; do
+  name=real-$(basename "$real_song" .xm)
+  real_title="Tests Group - $(basename "$real_song" .xm)"
+  rm -rf "$work_dir/$name"
+  "$snowfield_pack" --song "$real_song" --title "$real_title" --out "$work_dir/$name" --from "$work_dir/release" \
+    >"$work_dir/$name-pack.log" 2>&1 || { fail "$name: snowfield-pack: $(tail -2 "$work_dir/$name-pack.log" | tr '\n' ' ')"; continue; }
+  pulse_record "$work_dir/$name.raw" || die "cannot record the sink"
+  wine "$work_dir/$name/snowfield.exe" >"$work_dir/wine-$name.log" 2>&1 &
+  wine_pid=$!
+  if ! wait_question "$real_title"; then
+    fail "$name: no question under \"$real_title\" ($(head -c 200 "$work_dir/wine-$name.log"))"
+  else
+    sleep 0.3
+    xdotool key Escape
+    sleep "$REFERENCE_PLAY_SECONDS"
+    xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
+    for _ in $(seq 100); do kill -0 "$wine_pid" 2>/dev/null || break; sleep 0.1; done
+  fi
+  kill -0 "$wine_pid" 2>/dev/null && { kill -KILL "$wine_pid" 2>/dev/null; fail "$name: the program did not end on Escape"; }
+  wait "$wine_pid" 2>/dev/null
+  wine_pid=
+  pulse_stop_recording
+  if result=$(reference_sound_check "$name" "$work_dir/$name.raw" "$real_song" "$work_dir"); then
+    say "$result"
+  else
+    say "$result"
+    fail "$name: the packed song does not sound like the reference at the sink"
+  fi
+done
 
 if [ "$failures" -eq 0 ]; then say "passed"; exit 0; fi
 say "$failures check(s) failed; logs in $work_dir"

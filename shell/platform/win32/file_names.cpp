@@ -73,6 +73,11 @@ FILE* OpenFileUtf8(const char* path, const char* mode) {
   return _wfopen(name, wide_mode);
 }
 
+bool FileAttributesUtf8(const char* path, WIN32_FILE_ATTRIBUTE_DATA* data) {
+  wchar_t name[WIDE_PATH_CAPACITY];
+  return OpeningName(path, name) && GetFileAttributesExW(name, GetFileExInfoStandard, data) != 0;
+}
+
 size_t ProgramFileUtf8(char* path, size_t capacity) {
   wchar_t wide[WIDE_PATH_CAPACITY];
   const DWORD length = GetModuleFileNameW(nullptr, wide, WIDE_PATH_CAPACITY);
