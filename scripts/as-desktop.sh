@@ -15,9 +15,22 @@
 set -u
 
 if [ "${1:-}" = --inside ]; then
-  # On the session bus: the watchers, the command, what they saw.
+  # On the session bus: the user's sound server, the watchers, the command,
+  # what they saw. The server takes its name on the bus (org.PulseAudio1) as
+  # a desktop's does. Its "speakers" are a null sink; anonymous clients are
+  # let in, so a test that reaches it is seen, not refused.
   shift
   desk=$DESKTOP_DIR
+  XDG_CONFIG_HOME=$desk/config pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+    -L "module-null-sink sink_name=user_speakers rate=48000 channels=2" \
+    -L "module-native-protocol-unix auth-anonymous=1" -L module-dbus-protocol >"$desk/pulseaudio.log" 2>&1 &
+  pulse_pid=$!
+  for _ in $(seq 100); do
+    pactl info >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  pactl info >/dev/null 2>&1 || { echo "as-desktop: the user's PulseAudio did not start" >&2; kill "$pulse_pid"; exit 1; }
+  pactl set-default-sink user_speakers
   dbus-monitor --session "type='signal',member='NameOwnerChanged'" >"$desk/bus.log" 2>&1 &
   bus_watch=$!
   [ -n "${DESKTOP_NO_BUS:-}" ] && unset DBUS_SESSION_BUS_ADDRESS
@@ -42,6 +55,8 @@ if [ "${1:-}" = --inside ]; then
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
   done
+  kill "$pulse_pid"
+  wait "$pulse_pid" 2>/dev/null
   streams=$(grep -c "'new' on sink-input" "$desk/sound.log")
   clients=$(grep -c "'new' on client" "$desk/sound.log")
   sort -u -k1,1 "$desk/windows.seen" >"$desk/windows.log"
@@ -71,13 +86,9 @@ done
 # Short: the sound server's socket lives under it.
 desk=$(mktemp -d /tmp/desk.XXXXXX)
 xvfb_pid=
-pulse_pid=
 cleanup() {
-  local pid
-  for pid in $pulse_pid $xvfb_pid; do
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
   [ -n "${KEEP_DESK:-}" ] || rm -rf "$desk"
 }
 trap cleanup EXIT
@@ -94,20 +105,9 @@ export XDG_SESSION_TYPE=x11
 unset WAYLAND_DISPLAY PULSE_SERVER PULSE_CLIENTCONFIG PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR
 
 # The user's sound server where a desktop login puts it:
-# $XDG_RUNTIME_DIR/pulse/native. Its "speakers" are a null sink; anonymous
-# clients are let in, so a test that reaches it is seen, not refused.
+# $XDG_RUNTIME_DIR/pulse/native (started on the session bus, below).
 mkdir -m 700 "$desk/runtime"
 export XDG_RUNTIME_DIR=$desk/runtime
-XDG_CONFIG_HOME=$desk/config pulseaudio -n --daemonize=no --exit-idle-time=-1 \
-  -L "module-null-sink sink_name=user_speakers rate=48000 channels=2" \
-  -L "module-native-protocol-unix auth-anonymous=1" >"$desk/pulseaudio.log" 2>&1 &
-pulse_pid=$!
-for _ in $(seq 100); do
-  pactl info >/dev/null 2>&1 && break
-  sleep 0.1
-done
-pactl info >/dev/null 2>&1 || { echo "as-desktop: the user's PulseAudio did not start" >&2; exit 1; }
-pactl set-default-sink user_speakers
 
 echo "=== as from a desktop: DISPLAY=$DISPLAY, XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR (PulseAudio), ${no_bus:+no }session bus ==="
 DESKTOP_DIR=$desk DESKTOP_NO_BUS=$no_bus dbus-run-session -- "$0" --inside "$@"
