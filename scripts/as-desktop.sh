@@ -9,6 +9,7 @@
 # X session): libdbus then tries to start one through the X server.
 # Usage: scripts/as-desktop.sh [--no-bus] COMMAND [ARGUMENT...]
 #   e.g. scripts/as-desktop.sh ctest --preset debug
+#   KEEP_DESK=1 keeps its folder in /tmp (the watchers' logs) afterwards.
 # Exit: the command's status; 1 if it made a window on the user's display or
 # played into the user's sound server. Needs Xvfb, xwininfo, dbus-daemon,
 # pulseaudio and pactl (scripts/install-deps.sh test).
