@@ -34,9 +34,10 @@ desktop_packages=(xvfb xauth xdotool x11-utils x11-apps imagemagick ffmpeg procp
 
 # The Windows build and its run under Wine. 32-bit OpenGL under Wine needs
 # the i386 GL libraries, which Wine only recommends; its sound goes to
-# PulseAudio through the i386 libpulse.
+# PulseAudio through the i386 libpulse. A packed exe is signed as a publisher
+# signs one (osslsigncode, with a certificate made by openssl).
 wine_packages=(g++-mingw-w64-i686 wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386
-  libpulse0:i386)
+  libpulse0:i386 osslsigncode openssl)
 
 # The web build and its tests: emscripten, and a headless Chromium driven from
 # Node.js (Debian's, unless the machine has a Node.js with npm already), its

@@ -43,6 +43,9 @@ void PutU32(uint8_t* p, uint32_t value) {
 struct ImageEnd {
   uint64_t end;
   bool readable;  // false once a table the image needs lies outside the bytes
+  uint64_t certificate_offset;  // a signed PE's certificate table, placed by FindImageEnd
+  uint64_t certificate_length;
+  uint64_t certificate_entry;  // where the headers name it
 };
 
 void Extend(ImageEnd* image, uint64_t offset, uint64_t length) {
@@ -133,7 +136,9 @@ bool PeImageEnd(const uint8_t* bytes, size_t size, ImageEnd* image) {
   if (directory_count > CERTIFICATE_DIRECTORY &&
       directory_start + 8 * (CERTIFICATE_DIRECTORY + 1) <= optional_size) {
     const uint8_t* entry = opt + directory_start + 8 * CERTIFICATE_DIRECTORY;
-    Extend(image, U32At(entry), U32At(entry + 4));  // a file offset, not an address
+    image->certificate_offset = U32At(entry);  // a file offset, not an address
+    image->certificate_length = U32At(entry + 4);
+    image->certificate_entry = static_cast<uint64_t>(entry - bytes);
   }
   const uint64_t sections = optional + optional_size;
   Extend(image, sections, 40ull * section_count);
@@ -156,6 +161,37 @@ bool PeImageEnd(const uint8_t* bytes, size_t size, ImageEnd* image) {
     Extend(image, strings, U32At(bytes + strings));
   }
   return true;
+}
+
+// The end of a program's own bytes, with its certificate table placed: a
+// signature that ends the file after the image (signing appends it, padding
+// the file to 8 bytes first) leaves what lies between as the payload, so a
+// program signed after it was packed keeps its pack; one elsewhere (a signed
+// program packed afterwards) counts as part of the image. False when the
+// bytes are neither format.
+bool FindImageEnd(const uint8_t* bytes, size_t size, ImageEnd* image) {
+  *image = {0, true, 0, 0, 0};
+  if (!ElfImageEnd(bytes, size, image) && !PeImageEnd(bytes, size, image)) return false;
+  if (image->certificate_length == 0) return true;
+  const uint64_t certificate_end = image->certificate_offset + image->certificate_length;
+  if (certificate_end != size || image->certificate_offset < image->end || !image->readable) {
+    Extend(image, image->certificate_offset, image->certificate_length);
+    image->certificate_length = 0;
+  }
+  return true;
+}
+
+// The payload's length in the `length` bytes before a signature: those bytes
+// less the signing's padding (zeros, fewer than 8, after the size the pack's
+// header gives; all zeros when there is no pack).
+size_t LengthBeforeSignature(const uint8_t* bytes, size_t length) {
+  size_t zeros = 0;
+  while (zeros < length && bytes[length - 1 - zeros] == 0) ++zeros;
+  if (zeros == length) return 0;
+  if (length < PACK_HEADER_SIZE || memcmp(bytes, PACK_MAGIC, sizeof PACK_MAGIC) != 0) return length;
+  const uint64_t declared = PACK_HEADER_SIZE + static_cast<uint64_t>(U32At(bytes + 16));
+  return declared < length && length - declared < 8 && length - declared <= zeros ? static_cast<size_t>(declared)
+                                                                                 : length;
 }
 
 }  // namespace
@@ -229,17 +265,33 @@ PackStatus ReadPackPayload(const uint8_t* bytes, size_t size, PackContents* cont
 }
 
 size_t ExecutableImageSize(const uint8_t* bytes, size_t size) {
-  ImageEnd image = {0, true};
-  if (!ElfImageEnd(bytes, size, &image) && !PeImageEnd(bytes, size, &image)) return 0;
+  ImageEnd image;
+  if (!FindImageEnd(bytes, size, &image)) return 0;
   if (!image.readable && image.end <= size) image.end = static_cast<uint64_t>(size) + 1;
   return image.end > static_cast<uint64_t>(SIZE_MAX) ? SIZE_MAX : static_cast<size_t>(image.end);
 }
 
+bool SplitProgramFile(const uint8_t* file, size_t size, ProgramParts* parts) {
+  *parts = {0, 0, 0, 0};
+  ImageEnd image;
+  if (!FindImageEnd(file, size, &image) || !image.readable || image.end > size) return false;
+  parts->image_size = static_cast<size_t>(image.end);
+  if (image.certificate_length == 0) {
+    parts->payload_size = size - parts->image_size;
+  } else {
+    const size_t before = static_cast<size_t>(image.certificate_offset - image.end);
+    parts->payload_size = LengthBeforeSignature(file + image.end, before);
+    parts->signature_size = static_cast<size_t>(size - image.end - parts->payload_size);
+    parts->signature_entry = static_cast<size_t>(image.certificate_entry);
+  }
+  return true;
+}
+
 PackStatus FindProgramPayload(const uint8_t* file, size_t size, PackContents* contents) {
   memset(contents, 0, sizeof *contents);
-  const size_t image_size = ExecutableImageSize(file, size);
-  if (image_size == 0 || image_size > size) return PACK_BAD_IMAGE;
-  return ReadPackPayload(file + image_size, size - image_size, contents);
+  ProgramParts parts;
+  if (!SplitProgramFile(file, size, &parts)) return PACK_BAD_IMAGE;
+  return ReadPackPayload(file + parts.image_size, parts.payload_size, contents);
 }
 
 size_t PackPayloadSize(const PackEntry* entries, int count) {

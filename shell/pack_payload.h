@@ -13,7 +13,10 @@
 //   body    per entry: kind u32, size u32, then `size` bytes
 // In a program the payload starts where the executable image ends, as its own
 // ELF or PE headers give it; anything after that end is the payload and must be
-// one whole, so a damaged or truncated one is told from an absent one.
+// one whole, so a damaged or truncated one is told from an absent one. The one
+// exception is a Windows program signed after it was packed: signing pads the
+// file to 8 bytes and appends the certificate table, so a certificate table
+// that ends the file after the image ends the payload (its padding left out).
 constexpr uint32_t PACK_VERSION = 1;
 constexpr size_t PACK_HEADER_SIZE = 24;
 constexpr int PACK_ENTRIES_MAX = 4;
@@ -55,8 +58,21 @@ PackStatus ReadPackPayload(const uint8_t* bytes, size_t size, PackContents* cont
 
 // The size of the executable image at the start of `bytes` (an ELF or PE file),
 // from its headers: the end of the furthest segment, section, header table,
-// symbol table or certificate it describes. 0 when neither format is there.
+// symbol table or certificate it describes, a certificate table that ends the
+// file left out. 0 when neither format is there; more than `size` when the
+// headers describe bytes the file lacks.
 size_t ExecutableImageSize(const uint8_t* bytes, size_t size);
+
+// A program file's parts: its image, the payload after it (0 bytes: none),
+// and a signature (certificate table) after the payload.
+struct ProgramParts {
+  size_t image_size;
+  size_t payload_size;
+  size_t signature_size;  // with the signing's padding before it; 0 for an unsigned file
+  size_t signature_entry;  // the file offset of the 8 header bytes that name the signature
+};
+// False when the bytes are neither format or end inside the image.
+bool SplitProgramFile(const uint8_t* file, size_t size, ProgramParts* parts);
 
 // Finds the payload in a whole program file: absent when the file ends with its image.
 PackStatus FindProgramPayload(const uint8_t* file, size_t size, PackContents* contents);

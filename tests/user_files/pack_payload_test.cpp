@@ -1,7 +1,8 @@
 // The pack payload: a whole one read back entry by entry; every cut, every
 // damaged byte and every malformed list of files refused with its reason; and
 // where a program's image ends, for the real Linux program and an ELF and a
-// PE laid out by hand (symbols and a certificate after the sections).
+// PE laid out by hand (symbols and a certificate after the sections); and a
+// PE signed after it was packed (its certificate table after the pack).
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -159,7 +160,8 @@ std::vector<uint8_t> HandMadePe() {
 
 TEST(ProgramImage, EndsWhereItsHeadersSay) {
   EXPECT_EQ(ExecutableImageSize(HandMadeElf().data(), HandMadeElf().size()), 0x3c0u);
-  EXPECT_EQ(ExecutableImageSize(HandMadePe().data(), HandMadePe().size()), 0x880u);
+  // Its certificate ends the file, so the image ends before it (at the strings).
+  EXPECT_EQ(ExecutableImageSize(HandMadePe().data(), HandMadePe().size()), 0x6d4u);
   std::vector<uint8_t> pe_without_certificate = HandMadePe();
   PutU32(&pe_without_certificate, 0x84 + 20 + 96 + 32, 0);
   PutU32(&pe_without_certificate, 0x84 + 20 + 96 + 36, 0);
@@ -191,6 +193,64 @@ TEST(ProgramImage, FindsTheAppendedPayloadAndTellsCutFromAbsent) {
     junk.push_back('?');
     EXPECT_EQ(FindProgramPayload(junk.data(), junk.size(), &contents), PACK_NOT_A_PACK);
   }
+}
+
+// HandMadePe with no certificate, the payload appended, then signed as a
+// signing tool signs (osslsigncode, signtool): zeros to a multiple of 8, then
+// the certificate table (a WIN_CERTIFICATE) at the end, named by the
+// certificate directory. `padding` replaces the tool's zeros when given.
+std::vector<uint8_t> SignedAfterPacking(const std::vector<uint8_t>& payload, const std::vector<uint8_t>* padding) {
+  std::vector<uint8_t> file = HandMadePe();
+  file.resize(0x6d4);
+  file.insert(file.end(), payload.begin(), payload.end());
+  if (padding != nullptr) {
+    file.insert(file.end(), padding->begin(), padding->end());
+  } else {
+    file.resize((file.size() + 7) / 8 * 8, 0);
+  }
+  const size_t certificate = file.size();
+  file.resize(certificate + 0x100, 0xa5);
+  PutU32(&file, certificate, 0x100);
+  PutU32(&file, certificate + 4, 0x00020200);  // revision 2.0, PKCS#7 signed data
+  PutU32(&file, 0x84 + 20 + 96 + 32, static_cast<uint32_t>(certificate));
+  PutU32(&file, 0x84 + 20 + 96 + 36, 0x100);
+  return file;
+}
+
+TEST(ProgramImage, FindsThePayloadOfAProgramSignedAfterItWasPacked) {
+  const std::vector<uint8_t> payload = TwoFiles();
+  PackContents contents;
+  for (size_t extra = 0; extra < 8; ++extra) {  // payloads of each length mod 8: 0 to 7 zeros of padding
+    const std::vector<uint8_t> title(sizeof TITLE + extra, 'a');
+    const std::vector<uint8_t> one =
+        Payload({{PACK_SONG, SONG, sizeof SONG}, {PACK_TITLE, title.data(), static_cast<uint32_t>(title.size())}});
+    const std::vector<uint8_t> file = SignedAfterPacking(one, nullptr);
+    ASSERT_EQ(FindProgramPayload(file.data(), file.size(), &contents), PACK_OK) << extra;
+    EXPECT_EQ(contents.entries[1].size, title.size());
+    ProgramParts parts;
+    ASSERT_TRUE(SplitProgramFile(file.data(), file.size(), &parts));
+    EXPECT_EQ(parts.image_size, 0x6d4u);
+    EXPECT_EQ(parts.payload_size, one.size());
+    EXPECT_EQ(parts.image_size + parts.payload_size + parts.signature_size, file.size());
+    EXPECT_EQ(parts.signature_entry, 0x84u + 20 + 96 + 32);
+  }
+  // A signed program with no pack: the padding alone is no pack.
+  const std::vector<uint8_t> signed_release = SignedAfterPacking({}, nullptr);
+  EXPECT_EQ(FindProgramPayload(signed_release.data(), signed_release.size(), &contents), PACK_ABSENT);
+  // More than the signing's padding, or padding that is not zeros, is still a fault of the pack.
+  const std::vector<uint8_t> eight_zeros(8, 0);
+  const std::vector<uint8_t> not_zeros(3, 1);
+  std::vector<uint8_t> file = SignedAfterPacking(payload, &eight_zeros);
+  EXPECT_EQ(FindProgramPayload(file.data(), file.size(), &contents), PACK_TRAILING_BYTES);
+  file = SignedAfterPacking(payload, &not_zeros);
+  EXPECT_EQ(FindProgramPayload(file.data(), file.size(), &contents), PACK_TRAILING_BYTES);
+  const std::vector<uint8_t> cut(payload.begin(), payload.end() - 3);
+  file = SignedAfterPacking(cut, nullptr);
+  EXPECT_EQ(FindProgramPayload(file.data(), file.size(), &contents), PACK_TRUNCATED);
+  // The file cut inside its signature: the certificate then runs past the end.
+  file = SignedAfterPacking(payload, nullptr);
+  file.pop_back();
+  EXPECT_EQ(FindProgramPayload(file.data(), file.size(), &contents), PACK_BAD_IMAGE);
 }
 
 TEST(PackTitle, TakesPrintableAsciiUpToItsLimit) {

@@ -2,8 +2,12 @@
 # snowfield-pack as a user runs it: the packed Linux program is the released
 # one with the pack after it, and the page's snowfield.pack is that same pack;
 # the page folder is copied without following links out of it; packing a
-# packed program again replaces its pack; and each input the intro would
-# refuse is refused with the file and why, writing nothing.
+# packed program again replaces its pack; each input the intro would refuse
+# is refused with the file and why, as is an --out inside the release folder,
+# and a failed run leaves no folder behind. Packing into an earlier pack names
+# it and replaces it whole (a folder in the way inside it changes nothing),
+# and on a full disk (a 1 MB tmpfs; as root only) the run fails with the
+# reason and leaves the earlier pack as it was.
 # Usage: pack_tool_test.sh SNOWFIELD_PACK SNOWFIELD MAKE_USER_SONG SOURCE_DIR WORK_DIR
 set -u
 pack=$1
@@ -53,32 +57,99 @@ cp "$work_dir/out/snowfield" "$work_dir/repack-release/snowfield"
 repacked=$(stat -c %s "$work_dir/repack/snowfield")
 [ "$repacked" -lt "$packed_size" ] && [ "$repacked" -gt "$released_size" ] || fail "repacking kept the old pack ($repacked bytes)"
 
-# Refusals: each names the file and why, and exits 1.
+# Refusals: each names the file and why, exits 1 and makes no folder.
 printf 'not a song' >"$work_dir/bad.xm"
 printf 'caf\xc3\xa9\n' >"$work_dir/bad.txt"
-cp "$program" "$work_dir/junk-release-snowfield"
-mkdir -p "$work_dir/junk-release"
+mkdir -p "$work_dir/junk-release" "$work_dir/notes"
 { cat "$program"; printf 'trailing junk'; } >"$work_dir/junk-release/snowfield"
-while IFS='|' read -r name expected args; do
+echo mine >"$work_dir/notes/notes.txt"
+cp "$work_dir/release/snowfield" "$work_dir/notes/snowfield"
+release=$work_dir/release
+ln -sfn "$release" "$work_dir/release-link"
+while IFS='|' read -r name expected out args; do
   rm -rf "$work_dir/refused"
   # shellcheck disable=SC2086  # the arguments come as words
-  if "$pack" $args --out "$work_dir/refused" >"$work_dir/refused.log" 2>&1; then
+  if "$pack" $args --out "$out" >"$work_dir/refused.log" 2>&1; then
     fail "$name: accepted"
   elif ! grep -qF -e "$expected" "$work_dir/refused.log"; then
     fail "$name: said \"$(tr '\n' ' ' <"$work_dir/refused.log")\", not \"$expected\""
-  elif [ -e "$work_dir/refused/snowfield" ]; then
-    fail "$name: wrote a program all the same"
+  elif [ -e "$work_dir/refused" ] || [ -e "$release/web/inner" ] || [ -e "$release/snowfield.pack" ]; then
+    fail "$name: left a folder or file behind: $(ls -d "$work_dir/refused" "$release/web/inner" 2>/dev/null)"
   else
     say "$name: refused: $(grep -F -e "$expected" "$work_dir/refused.log")"
   fi
 done <<EOF2
-not a song|$work_dir/bad.xm: the intro cannot play it: not an XM file|--song $work_dir/bad.xm --from $work_dir/release
-a character the font lacks|$work_dir/bad.txt: line 1: the font has no character|--song $song --end-text $work_dir/bad.txt --from $work_dir/release
-a title too long|--title: the title is longer than 63 characters|--song $song --title 0123456789012345678901234567890123456789012345678901234567890123 --from $work_dir/release
-a missing text|$work_dir/missing.txt: cannot be read|--song $song --boot-text $work_dir/missing.txt --from $work_dir/release
-junk after the released program|has bytes after its image that are not a whole pack|--song $song --from $work_dir/junk-release
-no song|usage: snowfield-pack|--from $work_dir/release
+not a song|$work_dir/bad.xm: the intro cannot play it: not an XM file|$work_dir/refused/out|--song $work_dir/bad.xm --from $release
+a character the font lacks|$work_dir/bad.txt: line 1: the font has no character|$work_dir/refused/out|--song $song --end-text $work_dir/bad.txt --from $release
+a title too long|--title: the title is longer than 63 characters|$work_dir/refused/out|--song $song --title 0123456789012345678901234567890123456789012345678901234567890123 --from $release
+a missing text|$work_dir/missing.txt: cannot be read|$work_dir/refused/out|--song $song --boot-text $work_dir/missing.txt --from $release
+junk after the released program|has bytes after its image that are not a whole pack|$work_dir/refused/deeper/out|--song $song --from $work_dir/junk-release
+two songs|--song given twice, $song and $work_dir/bad.xm|$work_dir/refused/out|--song $song --song $work_dir/bad.xm --from $release
+--out inside the release|lies inside the release folder|$release/web/inner|--song $song --from $release
+--out inside it through a link|lies inside the release folder|$work_dir/release-link/web/inner|--song $song --from $release
+--out the release folder|is the release folder|$release|--song $song --from $release
+--out holding the release|holds the release folder|$work_dir|--song $song --from $release
+--out holding a file of the user's|holds notes.txt, which no pack has|$work_dir/notes|--song $song --from $release
+no song|usage: snowfield-pack|$work_dir/refused/out|--from $release
 EOF2
+[ -f "$work_dir/notes/notes.txt" ] && cmp -s "$work_dir/notes/snowfield" "$release/snowfield" ||
+  fail "the refused --out holding a file of the user's was changed"
+[ "$(find "$release" | wc -l)" -lt 20 ] || fail "the release folder grew: $(find "$release" | head -5)"
+
+# Packing into an earlier pack: it is named (its song and title), and the new
+# pack replaces it whole, even with a folder in the way of its index.html.
+earlier=$work_dir/earlier
+rm -rf "$earlier"
+"$pack" --song "$song" --title "First Pack" --out "$earlier" --from "$release" >/dev/null 2>&1 || fail "the first pack failed"
+rm -f "$earlier/web/index.html"
+mkdir -p "$earlier/web/index.html/stale"
+if ! "$pack" --song "$song" --title "Second Pack" --out "$earlier" --from "$release" >"$work_dir/replace.log" 2>&1; then
+  fail "packing into an earlier pack failed: $(tr '\n' ' ' <"$work_dir/replace.log")"
+fi
+grep -qF "holds the pack of \"user song e2e\" titled \"First Pack\", which this one replaces" "$work_dir/replace.log" ||
+  fail "the earlier pack is not named: $(tr '\n' ' ' <"$work_dir/replace.log")"
+grep -q "Second Pack" "$earlier/web/snowfield.pack" && tail -c 200 "$earlier/snowfield" | grep -q "Second Pack" ||
+  fail "the earlier pack was not replaced"
+diff -r -x snowfield.pack -x link -x linked.txt "$release/web" "$earlier/web" >/dev/null 2>&1 ||
+  fail "the replaced page is not the release's: $(diff -r -x snowfield.pack -x link -x linked.txt "$release/web" "$earlier/web" 2>&1 | head -3)"
+[ "$(find "$work_dir" -maxdepth 1 -name '.*snowfield-pack*' | wc -l)" -eq 0 ] || fail "a working folder was left beside the pack"
+
+# A full disk: a tmpfs of 1 MB, a release of more than that. The run fails
+# with the reason; nothing it made is left, and an earlier pack is untouched.
+small=$work_dir/small
+if [ "$(id -u)" -ne 0 ]; then
+  say "SKIPPED the full disk: mounting a tmpfs needs root (CI runs the tests as root)"
+elif ! mkdir -p "$small" || ! mount -t tmpfs -o size=1M tmpfs "$small" 2>"$work_dir/mount.log"; then
+  fail "the full disk: a tmpfs cannot be mounted here as root: $(cat "$work_dir/mount.log")"
+else
+  trap 'umount "$small" 2>/dev/null' EXIT
+  mkdir -p "$work_dir/little/web" "$work_dir/big/web"
+  cp /bin/true "$work_dir/little/snowfield"  # any ELF file is a program to the pack tool
+  cp /bin/true "$work_dir/big/snowfield"
+  echo page >"$work_dir/little/web/index.html"
+  head -c 2000000 /dev/urandom >"$work_dir/big/web/index.html"
+  "$pack" --song "$song" --title "Small Pack" --out "$small/pack" --from "$work_dir/little" >/dev/null 2>&1 ||
+    fail "the full disk: a small pack does not fit in 1 MB"
+  before=$(cd "$small/pack" && find . -type f -exec md5sum {} + | sort)
+  while IFS='|' read -r name out expected; do
+    if "$pack" --song "$song" --title "Big Pack" --out "$out" --from "$work_dir/big" >"$work_dir/full.log" 2>&1; then
+      fail "the full disk, $name: exit 0"
+    elif ! grep -qF "No space left on device" "$work_dir/full.log" || ! grep -qF "$expected" "$work_dir/full.log"; then
+      fail "the full disk, $name: said \"$(tr '\n' ' ' <"$work_dir/full.log")\""
+    elif [ "$(ls -A "$small")" != pack ]; then
+      fail "the full disk, $name: left $(ls -A "$small" | tr '\n' ' ')"
+    elif [ "$(cd "$small/pack" && find . -type f -exec md5sum {} + | sort)" != "$before" ]; then
+      fail "the full disk, $name: the earlier pack was changed"
+    else
+      say "the full disk, $name: $(grep -F "No space" "$work_dir/full.log")"
+    fi
+  done <<EOF2
+a new folder|$small/new/deeper|nothing was packed
+the earlier pack|$small/pack|the pack of "user song e2e" titled "Small Pack" is left as it was
+EOF2
+  umount "$small" || fail "the tmpfs cannot be unmounted"
+  trap - EXIT
+fi
 
 if [ "$failures" -eq 0 ]; then say "passed"; exit 0; fi
 exit 1

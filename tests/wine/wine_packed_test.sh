@@ -3,7 +3,8 @@
 # one; the same bytes as the Linux tool's) from the released snowfield.exe, run
 # under Wine in an Xvfb of its own with openbox and a private PulseAudio whose
 # sink's monitor is recorded: the question under the pack's title, the
-# pack's song heard block by block against xm2wav's render of it, and the end
+# pack's song heard block by block against xm2wav's render of it (the
+# program signed after it was packed, as a publisher signs it), and the end
 # look (red ground) on screen when the song's last order is heard. The
 # looks of the other orders are reported, not judged: Wine's position runs
 # ahead of its sink by a lead of its own (docs/wine-sound.md). Then the
@@ -62,7 +63,7 @@ cleanup() {
 trap cleanup EXIT
 
 for tool in wine wineboot wineserver winepath Xvfb xdotool xwininfo xprop xwd convert cmake ffmpeg openbox \
-  pulseaudio pactl parec; do
+  pulseaudio pactl parec openssl osslsigncode; do
   command -v "$tool" >/dev/null 2>&1 || die "$tool is not installed (scripts/install-deps.sh test)"
 done
 for tool in "$pcm_blocks" "$xm2wav" "$snowfield_pack" "$make_user_song"; do [ -x "$tool" ] || die "$tool was not built"; done
@@ -125,6 +126,36 @@ pulse_start "$work_dir/pulse" || die "no sound server"
 say "snowfield-pack.exe: $(grep -m1 'bytes of program' "$work_dir/pack.log" | tr -d '\r')"
 cmp -s "$exe" "$work_dir/packed-on-linux/snowfield.exe" ||
   fail "snowfield-pack.exe and the Linux snowfield-pack wrote different programs"
+
+# Signed as a publisher signs (osslsigncode, a certificate of the test's
+# own): the signature, appended by the signing, covers the pack and checks
+# out; the signed program run below still plays its pack; packing into its
+# folder names it; and a signed released program packs into an unsigned copy
+# that signs as well.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$work_dir/sign-key.pem" -out "$work_dir/sign-cert.pem" -days 2 \
+  -subj "/CN=snowfield tests" >"$work_dir/sign.log" 2>&1 || die "openssl: $(tail -2 "$work_dir/sign.log")"
+sign() {  # IN.exe OUT.exe, then verified
+  rm -f "$2"
+  osslsigncode sign -certs "$work_dir/sign-cert.pem" -key "$work_dir/sign-key.pem" -n snowfield -in "$1" -out "$2" \
+    >>"$work_dir/sign.log" 2>&1 || die "osslsigncode sign $1: $(tail -2 "$work_dir/sign.log")"
+  osslsigncode verify -CAfile "$work_dir/sign-cert.pem" -in "$2" >>"$work_dir/sign.log" 2>&1 ||
+    fail "the signature of $2 does not verify: $(grep -i -m2 'mismatch\|fail' "$work_dir/sign.log")"
+}
+sign "$exe" "$work_dir/signed.exe"
+say "signed: $(stat -c %s "$exe") bytes packed, $(stat -c %s "$work_dir/signed.exe") signed"
+mv "$work_dir/signed.exe" "$exe"
+rm -rf "$work_dir/signed-release" "$work_dir/from-signed" && mkdir -p "$work_dir/signed-release"
+sign "$released_exe" "$work_dir/signed-release/snowfield.exe"
+"$snowfield_pack" --song "$song" --title "$pack_title" --out "$work_dir/from-signed" --from "$work_dir/signed-release" \
+  >"$work_dir/from-signed.log" 2>&1 || fail "packing a signed release: $(tail -2 "$work_dir/from-signed.log")"
+sign "$work_dir/from-signed/snowfield.exe" "$work_dir/from-signed/signed.exe"
+mv "$work_dir/from-signed/signed.exe" "$work_dir/from-signed/snowfield.exe"
+for folder in packed from-signed; do
+  rm -rf "$work_dir/repacked" && mkdir -p "$work_dir/repacked" && cp "$work_dir/$folder/snowfield.exe" "$work_dir/repacked/"
+  "$snowfield_pack" --song "$song" --out "$work_dir/repacked" --from "$work_dir/release" >"$work_dir/repack.log" 2>&1 &&
+    grep -qF "titled \"$pack_title\", which this one replaces" "$work_dir/repack.log" ||
+    fail "the pack of the signed $folder/snowfield.exe is not found: $(tr '\n' ' ' <"$work_dir/repack.log")"
+done
 
 # Top-level windows with the title, as "id width height x y".
 titled_windows() {

@@ -8,6 +8,8 @@
 //                  --out DIR [--from RELEASE_DIR]
 // RELEASE_DIR (by default the folder this tool is in) holds the released
 // snowfield, snowfield.exe and web/; each of them that is there is packed.
+// DIR is made whole or not at all: the pack is written into a folder beside
+// it, which takes DIR's place only when every file is written.
 #include <stdio.h>
 #include <string.h>
 
@@ -21,6 +23,7 @@
 #include <string>
 #include <system_error>
 
+#include "tools/pack/pack_folder.h"
 #include "tools/pack/pack_inputs.h"
 #include "tools/pack/pack_outputs.h"
 
@@ -66,44 +69,54 @@ int main(int argc, char** argv) {
     if (strcmp(argv[i], "--out") == 0) value = &out;
     if (strcmp(argv[i], "--from") == 0) value = &from;
     if (value == nullptr || i + 1 >= argc) return Usage();
+    if (*value != nullptr) {
+      // A pack holds one of each: neither is taken on a guess.
+      fprintf(stderr, "snowfield-pack: %s given twice, %s and %s; a pack takes one\n", argv[i], *value, argv[i + 1]);
+      return 2;
+    }
     *value = argv[++i];
   }
   if (song == nullptr || out == nullptr) return Usage();
-  const std::string release = from != nullptr ? from : ToolFolder();
+  const fs::path release = from != nullptr ? fs::path(from) : fs::path(ToolFolder());
 
   PackInputs inputs;
   if (!ReadPackInputs(song, boot, end, title, &inputs)) return 1;
   const std::vector<uint8_t> payload = BuildPayload(inputs);
+  PackContents contents;
+  ReadPackPayload(payload.data(), payload.size(), &contents);
 
-  std::error_code error;
-  fs::create_directories(out, error);
-  if (error || !fs::is_directory(out)) {
-    fprintf(stderr, "snowfield-pack: %s: cannot be made\n", out);
+  const char* const programs[] = {"snowfield", "snowfield.exe"};
+  bool packed[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    packed[i] = fs::is_regular_file(release / programs[i]);
+    if (!packed[i]) printf("%s: not in the release folder; not packed\n", (release / programs[i]).string().c_str());
+  }
+  const bool page = fs::is_directory(release / "web");
+  if (!page) printf("%s: not in the release folder; not packed\n", (release / "web").string().c_str());
+  if (!packed[0] && !packed[1] && !page) {
+    fprintf(stderr, "snowfield-pack: %s holds none of snowfield, snowfield.exe, web/\n", release.string().c_str());
     return 1;
   }
-  if (fs::equivalent(out, release, error)) {
-    fprintf(stderr, "snowfield-pack: --out %s is the release folder; the released programs stay as they are\n", out);
-    return 1;
-  }
-  int written = 0;
+
+  PackFolder folder;
+  if (!PreparePackFolder(out, release.string(), &folder)) return 1;
+  if (folder.replaces) printf("%s: holds the pack of %s, which this one replaces\n", out, folder.earlier.c_str());
+  if (!StartPackFolder(&folder)) return 1;
+  const std::string staging = folder.staging.string();
   bool ok = true;
-  for (const char* program : {"snowfield", "snowfield.exe"}) {
-    if (!fs::is_regular_file(fs::path(release) / program)) {
-      printf("%s: not in the release folder; not packed\n", (fs::path(release) / program).string().c_str());
-      continue;
+  for (int i = 0; i < 2 && ok; ++i) {
+    ok = !packed[i] || WritePackedProgram(release.string(), staging, programs[i], payload);
+  }
+  ok = ok && (!page || WritePackedPage(release.string(), staging, payload));
+  if (!ok || !FinishPackFolder(folder)) {
+    AbandonPackFolder(folder);
+    if (folder.replaces) {
+      fprintf(stderr, "snowfield-pack: %s: the pack of %s is left as it was\n", out, folder.earlier.c_str());
     }
-    ok = WritePackedProgram(release, out, program, payload) && ok;
-    ++written;
-  }
-  if (fs::is_directory(fs::path(release) / "web")) {
-    ok = WritePackedPage(release, out, payload) && ok;
-    ++written;
-  } else {
-    printf("%s: not in the release folder; not packed\n", (fs::path(release) / "web").string().c_str());
-  }
-  if (written == 0) {
-    fprintf(stderr, "snowfield-pack: %s holds none of snowfield, snowfield.exe, web/\n", release.c_str());
+    fprintf(stderr, "snowfield-pack: nothing was packed\n");
     return 1;
   }
-  return ok ? 0 : 1;
+  printf("%s: the pack of %s%s%s\n", out, DescribePack(contents).c_str(),
+         folder.replaces ? ", in place of the pack of " : "", folder.replaces ? folder.earlier.c_str() : "");
+  return 0;
 }

@@ -15,6 +15,7 @@ bool WritePackedProgram(const std::string& release_dir, const std::string& out_d
                         const std::vector<uint8_t>& payload);
 
 // Copies RELEASE/web to OUT/web (its snowfield.pack left out) and writes the
-// payload as OUT/web/snowfield.pack. False after a message on stderr.
+// payload as OUT/web/snowfield.pack. False after a message on stderr naming
+// the first file that could not be read or written and why.
 bool WritePackedPage(const std::string& release_dir, const std::string& out_dir,
                      const std::vector<uint8_t>& payload);
