@@ -54,6 +54,22 @@ void ResetPlayback(Module* module) {
     memset(&channels[i], 0, sizeof(Channel));
     channels[i].voice = &voices[i];
   }
+  voice_gain_unit = GAIN_SCALE;
+  voice_gain_units = 255.0;
+  if (module->reset_handler != nullptr) module->reset_handler(module);
+}
+
+int32_t MoveToStartOrder(Module* module, int32_t order) {
+  if (module == nullptr) return 0;
+  const int32_t played = module->song_length < ORDER_TABLE_SIZE ? module->song_length : ORDER_TABLE_SIZE;
+  if (order < 0 || order >= played) order = 0;
+  module->order = order;
+  module->row = 0;
+  // No jump pending: the first tick plays where order and row stand (a jump
+  // to the order it stands on would read as the song wrapping).
+  module->next_order = -1;
+  module->next_row = -1;
+  return order;
 }
 
 void MixModuleFrames(Module* module, float* span, int32_t frames) {

@@ -160,8 +160,8 @@ void MixVoiceFast(Voice* voice, float* span, int32_t frames, bool may_skip_silen
     const uint64_t start = SegmentPosition(voice) & ~static_cast<uint64_t>(1);
     const uint64_t advance = step & ~static_cast<uint64_t>(1);
     const int16_t* data = voice->sample->data;
-    const double running_left = static_cast<float>(voice->current_left) * (1.0f / 256.0f) * GAIN_SCALE;
-    const double running_right = static_cast<float>(voice->current_right) * (1.0f / 256.0f) * GAIN_SCALE;
+    const double running_left = static_cast<float>(voice->current_left) * (1.0f / 256.0f) * voice_gain_unit;
+    const double running_right = static_cast<float>(voice->current_right) * (1.0f / 256.0f) * voice_gain_unit;
 
     if (ramp.frames <= 0) {
       // At both gains +0 every frame adds ±0, which the caller has made sure
@@ -169,8 +169,8 @@ void MixVoiceFast(Voice* voice, float* span, int32_t frames, bool may_skip_silen
       const bool silent = may_skip_silence && IsSilent(voice);
       if (!silent && n > 0) {
         const int32_t paired = n & ~1;
-        const double steady_left = static_cast<float>(voice->volume_left) * GAIN_SCALE;
-        const double steady_right = static_cast<float>(voice->volume_right) * GAIN_SCALE;
+        const double steady_left = static_cast<float>(voice->volume_left) * voice_gain_unit;
+        const double steady_right = static_cast<float>(voice->volume_right) * voice_gain_unit;
         kernels->steady(data, start, advance, paired, steady_left, steady_right, cursor);
         if (paired != n) {
           kernels->steady(data, start + static_cast<uint64_t>(paired) * advance, advance, 1, running_left,

@@ -54,10 +54,10 @@ void MixVoiceReference(Voice* voice, float* span, int32_t frames) {
 
     const SegmentRamp ramp = StartSegmentRamp(voice, &n);
 
-    const float steady_left = static_cast<float>(voice->volume_left) * GAIN_SCALE;
-    const float steady_right = static_cast<float>(voice->volume_right) * GAIN_SCALE;
-    const float running_left = static_cast<float>(voice->current_left) * (1.0f / 256.0f) * GAIN_SCALE;
-    const float running_right = static_cast<float>(voice->current_right) * (1.0f / 256.0f) * GAIN_SCALE;
+    const float steady_left = static_cast<float>(voice->volume_left) * voice_gain_unit;
+    const float steady_right = static_cast<float>(voice->volume_right) * voice_gain_unit;
+    const float running_left = static_cast<float>(voice->current_left) * (1.0f / 256.0f) * voice_gain_unit;
+    const float running_right = static_cast<float>(voice->current_right) * (1.0f / 256.0f) * voice_gain_unit;
 
     uint64_t step = (static_cast<uint64_t>(voice->step_int) << 32) | voice->step_frac;
     if (voice->direction != DIRECTION_FORWARD) step = ~step + 1;

@@ -94,14 +94,14 @@ inline SegmentRamp StartSegmentRamp(Voice* voice, int32_t* frames) {
     voice->ramp_target_left = voice->volume_left;
     int32_t d = voice->volume_left - (voice->current_left >> 8);
     if (d != 0) {
-      ramp.delta_left = static_cast<float>(static_cast<double>(d) * GAIN_SCALE * ramp_step);
+      ramp.delta_left = static_cast<float>(static_cast<double>(d) * voice_gain_unit * ramp_step);
       ramp.frames = ramp_length;
     }
     voice->ramp_delta_left = ramp.delta_left;
     voice->ramp_target_right = voice->volume_right;
     d = voice->volume_right - (voice->current_right >> 8);
     if (d != 0) {
-      ramp.delta_right = static_cast<float>(static_cast<double>(d) * GAIN_SCALE * ramp_step);
+      ramp.delta_right = static_cast<float>(static_cast<double>(d) * voice_gain_unit * ramp_step);
       ramp.frames = ramp_length;
     }
     voice->ramp_delta_right = ramp.delta_right;
@@ -114,7 +114,7 @@ inline SegmentRamp StartSegmentRamp(Voice* voice, int32_t* frames) {
 }
 
 // Rounds a running gain (1.0 = gain 255) back to the gain × 256 scale.
-inline int32_t GainToCurrent(double gain) { return static_cast<int32_t>(nearbyint(gain * 255.0 * 256.0)); }
+inline int32_t GainToCurrent(double gain) { return static_cast<int32_t>(nearbyint(gain * voice_gain_units * 256.0)); }
 
 // Stores the running gains (1.0 = gain 255) after `frames` of a ramped
 // segment and lands them on the targets when the ramp ends there. True when

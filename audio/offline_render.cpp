@@ -11,10 +11,15 @@
 #include "shell/platform/platform.h"
 
 bool BeginOfflineRender(OfflineRender* render, Module* module) {
+  return BeginOfflineRenderAt(render, module, 0);
+}
+
+bool BeginOfflineRenderAt(OfflineRender* render, Module* module, int32_t start_order) {
   if (render == nullptr) return false;
   memset(render, 0, sizeof(*render));
   if (module == nullptr) return false;
   ResetPlayback(module);
+  MoveToStartOrder(module, start_order);
   render->block_frames = block_frames;
   render->mix_block = static_cast<float*>(GlobalAlloc(GMEM_ZEROINIT, static_cast<SIZE_T>(block_frames) * 2 * sizeof(float)));
   render->pcm_block = static_cast<int16_t*>(GlobalAlloc(GMEM_ZEROINIT, static_cast<SIZE_T>(block_frames) * 2 * sizeof(int16_t)));

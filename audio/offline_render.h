@@ -20,6 +20,9 @@ struct OfflineRender {
 // Resets the song and the voices as a playback start does and allocates the
 // buffers. False (and a zeroed record) for a null module or no memory.
 bool BeginOfflineRender(OfflineRender* render, Module* module);
+// As BeginOfflineRender, from row 0 of `start_order`, as StartPlaybackAt
+// plays it.
+bool BeginOfflineRenderAt(OfflineRender* render, Module* module, int32_t start_order);
 
 // Renders the next block of render->block_frames frames into `out`
 // (2 × block_frames samples). After it the Module's order, row, tick and

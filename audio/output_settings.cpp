@@ -5,6 +5,9 @@
 int32_t output_rate = 44100;
 int32_t ring_length_ms = 1000;
 
+float voice_gain_unit = GAIN_SCALE;
+double voice_gain_units = 255.0;
+
 int32_t block_frames = 0;
 int32_t ring_frames = 0;
 float seconds_per_frame = 0.0f;

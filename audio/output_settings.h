@@ -8,6 +8,12 @@
 
 constexpr float GAIN_SCALE = 1.0f / 255.0f;
 
+// What one unit of a voice's gain is worth, and its inverse as the ramps
+// round with it: GAIN_SCALE and 255 (the intro's voices, 255 = unity) unless
+// the playing engine's reset asks for finer steps. Set at playback start.
+extern float voice_gain_unit;
+extern double voice_gain_units;
+
 extern int32_t output_rate;  // Hz, 44100 at load
 extern int32_t ring_length_ms;  // half the ring, 1000 at load
 

@@ -70,12 +70,15 @@ bool FailStart(Module* module) {
 
 }  // namespace
 
-bool StartPlayback(Module* module) {
+bool StartPlayback(Module* module) { return StartPlaybackAt(module, 0); }
+
+bool StartPlaybackAt(Module* module, int32_t start_order) {
   if (module == nullptr) return false;
   StopPlayback(module);
   if (!StreamCallbacksRegistered()) return false;
 
   ResetPlayback(module);
+  MoveToStartOrder(module, start_order);
   playing_module = module;
   int32_t block_count = RingBlockCount();
   sync_entries = static_cast<SyncEntry*>(GlobalAlloc(GMEM_ZEROINIT, sizeof(SyncEntry) * static_cast<SIZE_T>(block_count)));

@@ -28,6 +28,8 @@ extern Module* playing_module;  // main thread, at start and stop
 extern int32_t write_block;  // the mixing thread only
 
 bool StartPlayback(Module* module);
+// As StartPlayback, from row 0 of `start_order` (MoveToStartOrder).
+bool StartPlaybackAt(Module* module, int32_t start_order);
 bool StopPlayback(Module* module);
 void FillNextBlock();
 DWORD WINAPI PlayerThread(LPVOID parameter);

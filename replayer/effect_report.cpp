@@ -5,7 +5,9 @@
 
 #include <string.h>
 
+#include "replayer/engine_choice.h"
 #include "replayer/module.h"
+#include "replayer/tracker/tracker_engine.h"
 
 namespace {
 
@@ -125,14 +127,18 @@ int32_t ReportUnperformedCommands(const Module* module, FILE* out) {
 
 void SummariseUnperformedCommands(const Module* module, UnperformedSummary* summary) {
   memset(summary, 0, sizeof *summary);
+  // What the engine that plays the song leaves out: the tracker engine
+  // leaves out only what the tracker itself has no action for.
+  const bool tracker = PlaysThroughTracker(module);
   ForEachPlayedCell(module, [&](const PatternCell& cell, int32_t order, int32_t pattern, int32_t row,
                                 int32_t channel) {
     char name[8];
-    if (!EffectPerformed(cell)) {
+    if (tracker ? !TrackerPerformsEffect(cell) : !EffectPerformed(cell)) {
       NameEffect(cell, name);
       Count(summary, name, order, pattern, row, channel);
     }
-    if (!VolumeCommandPerformed(cell.volume_command)) {
+    if (tracker ? !TrackerPerformsVolumeCommand(cell.volume_command)
+                : !VolumeCommandPerformed(cell.volume_command)) {
       NameVolumeCommand(cell.volume_command, name);
       Count(summary, name, order, pattern, row, channel);
     }

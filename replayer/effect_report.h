@@ -1,7 +1,8 @@
-// The effect and volume-column commands of a song's played patterns that the
-// row and tick engine has no action for: one line each (xm2wav --report), or
-// a summary by command with counts and first place (the intro, for a loaded
-// song, on stderr and in the debug overlay). Any thread, over a loaded Module.
+// The effect and volume-column commands of a song's played patterns that an
+// engine has no action for: one line each of what the intro's engine ignores
+// (xm2wav --report), or a summary by command with counts and first place of
+// what the engine playing the song ignores (the intro, for a loaded song, on
+// stderr and in the debug overlay). Any thread, over a loaded Module.
 #pragma once
 
 #include <stdint.h>
@@ -38,6 +39,7 @@ struct UnperformedSummary {
   UnperformedKind kinds[UNPERFORMED_KINDS_MAX];
 };
 
+// By the engine the Module's tick_handler names.
 void SummariseUnperformedCommands(const Module* module, UnperformedSummary* summary);
 
 // "SONG: effect E9x: 12 times, first in pattern 3 row 16 (order 5, channel 2)"

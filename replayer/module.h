@@ -94,8 +94,8 @@ struct Instrument {
   uint8_t panning_loop_start_point;
   uint8_t panning_loop_end_point;
   uint8_t volume_envelope_flags;
-  uint8_t panning_envelope_flags;  // stored, never applied
-  uint8_t auto_vibrato_type;  // stored, never applied
+  uint8_t panning_envelope_flags;  // the panning envelope and auto-vibrato: the tracker engine's
+  uint8_t auto_vibrato_type;
   uint8_t auto_vibrato_sweep;
   uint8_t auto_vibrato_depth;
   uint8_t auto_vibrato_rate;
@@ -104,6 +104,7 @@ struct Instrument {
 
 struct Module;
 typedef Module* (*TickHandler)(Module* module);
+typedef void (*ResetHandler)(Module* module);
 typedef void (*SampleDataCallback)(void* destination, int32_t byte_count, int32_t bits,
                                    int32_t instrument_index, int32_t sample_index);
 
@@ -117,11 +118,13 @@ struct Module {
   int16_t channel_count;  // at most MAX_CHANNELS
   int32_t patterns_used;
   int32_t pattern_slots;
+  int32_t patterns_in_file;  // slots from here on are the empty ones the orders name past the file's patterns
   int16_t instrument_count;
   uint16_t module_flags;
   int16_t default_speed;
   int16_t default_bpm;
   uint8_t order_table[ORDER_TABLE_SIZE];
+  char tracker_name[20];  // the header's, as stored (space or NUL padded)
   uint8_t initial_global_volume;
   int32_t global_volume;
   int32_t tick;
@@ -133,7 +136,8 @@ struct Module {
   int32_t next_row;  // -1 none
   int32_t next_order;  // -1 none
   int32_t elapsed_ms;  // advanced by the mixing loop
-  TickHandler tick_handler;  // AdvanceTick
+  TickHandler tick_handler;  // AdvanceTick for the built-in song, TrackerTick for any other
+  ResetHandler reset_handler;  // the engine's own playback reset; null for AdvanceTick
   SampleDataCallback sample_data_callback;  // null in the intro
 };
 

@@ -11,6 +11,7 @@
 
 #include <string.h>
 
+#include "replayer/engine_choice.h"
 #include "replayer/stream_handle.h"
 #include "replayer/tick_engine.h"
 #include "shell/platform/platform.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr char XM_MAGIC[] = "Extended Module: ";
 constexpr int32_t XM_MAGIC_LENGTH = 17;
 constexpr int32_t XM_HEADER_OFFSET = 60;
+constexpr int32_t XM_TRACKER_NAME_OFFSET = 38;
 constexpr uint32_t PATTERN_HEADER_LENGTH = 9;
 constexpr int32_t MISSING_PATTERN_ROWS = 64;
 constexpr uint32_t SAMPLE_HEADER_SIZE = 40;
@@ -198,6 +200,7 @@ bool ReadPatterns(Module* module, StreamHandle* stream, int32_t file_pattern_cou
   module->patterns = static_cast<Pattern*>(ZeroedBlock(sizeof(Pattern) * slots));
   if (module->patterns == nullptr) return false;
   module->pattern_slots = slots;
+  module->patterns_in_file = file_pattern_count;
 
   for (int32_t p = 0; p < file_pattern_count; ++p) {
     if (!ReadPattern(stream, &module->patterns[p], module->channel_count)) return false;
@@ -424,8 +427,9 @@ bool ParseModule(Module* module, StreamHandle* stream) {
   char magic[XM_MAGIC_LENGTH] = {};
   ReadStreamHandle(magic, XM_MAGIC_LENGTH, stream);
   if (memcmp(magic, XM_MAGIC, XM_MAGIC_LENGTH) != 0) return false;
+  SeekStreamHandle(stream, XM_TRACKER_NAME_OFFSET, SEEK_FROM_START);
+  ReadStreamHandle(module->tracker_name, sizeof module->tracker_name, stream);
 
-  module->tick_handler = AdvanceTick;
   module->initial_global_volume = 64;
 
   SeekStreamHandle(stream, XM_HEADER_OFFSET, SEEK_FROM_START);
@@ -460,6 +464,7 @@ bool ParseModule(Module* module, StreamHandle* stream) {
   for (int32_t i = 0; i < module->instrument_count; ++i) {
     if (!ReadInstrument(module, stream, i)) return false;
   }
+  ChooseEngine(module);
   return true;
 }
 

@@ -14,13 +14,20 @@ case $mode in run | web | test | root) ;; *) echo "usage: $0 [run|web|test|root]
 
 # Building and starting the intro. SDL's X11 message box, which asks the
 # start-up question, draws with the X core fonts (xfonts-base); the wave-out's
-# latency probe is built against PulseAudio's client headers (libpulse-dev).
-run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpulse-dev libgl-dev libglu1-mesa-dev
+# own PulseAudio stream loads libpulse at run time (libpulse0), declaring the
+# calls it makes itself.
+run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpulse0 libgl-dev libglu1-mesa-dev
   libgl1-mesa-dri xfonts-base)
 
 # Unit, visual and sanitizer tests, the fuzzer, benchmarks and their peers.
 unit_packages=(clang libclang-rt-14-dev libgtest-dev libosmesa6-dev zlib1g-dev
   libopenmpt-dev libxmp-dev)
+
+# Real songs for the tracker engine's differential test (tests/tracker_diff),
+# and its sink checks, from small Debian game packages: njam-data's use Amiga
+# frequencies, heroes-sound-tracks' change speed, gemdropx's use the volume
+# column on 16 channels, ballz-data's slide, vibrate and retrigger.
+song_packages=(njam-data heroes-sound-tracks gemdropx ballz-data)
 
 # The real program in an X server: screenshots, keys, windows, recordings.
 # A window manager and a sound server of the tests' own (PulseAudio, or
@@ -57,7 +64,7 @@ packages=("${run_packages[@]}")
 if [ "$mode" = root ]; then packages=("${root_packages[@]}"); fi
 if [ "$mode" = web ]; then packages+=("${serve_packages[@]}"); fi
 if [ "$mode" = test ]; then
-  packages+=("${unit_packages[@]}" "${desktop_packages[@]}" "${wine_packages[@]}" "${web_packages[@]}")
+  packages+=("${unit_packages[@]}" "${song_packages[@]}" "${desktop_packages[@]}" "${wine_packages[@]}" "${web_packages[@]}")
 fi
 
 sudo_cmd=()

@@ -3,9 +3,13 @@
 // actions, and the shutdown; also the window procedure that fills the key
 // table. Main thread only; depends on platform.h, the display window, the
 // loader and its stream callbacks, the user's files, the frame function and
-// the song records.
+// the song records, the song watch and the position queries.
 #include "shell/app_main.h"
 
+#include <stdio.h>
+
+#include "audio/output_stream.h"
+#include "audio/playback_queries.h"
 #include "replayer/module.h"
 #include "replayer/stream_handle.h"
 #include "replayer/xm_loader.h"
@@ -13,6 +17,7 @@
 #include "shell/display_window.h"
 #include "shell/memory_stream.h"
 #include "shell/resource_ids.h"
+#include "shell/song_watch.h"
 #include "shell/user_files.h"
 #include "visuals/render_frame.h"
 
@@ -75,13 +80,39 @@ bool RunKeyActions() {
 }
 
 // A song accepted while the intro runs: the playing one is freed, which stops
-// its output, and the next frame starts the new one with the first order's look.
+// its output, and the next frame starts the new one with the first order's
+// look; the watched song saved again plays on from the order heard (from
+// the start when the new version has no such order).
 void SwapInUserSong() {
   if (!TakeUserSongChange()) return;
+  const bool keeps_order = UserSongKeepsOrder();
+  // Before the music has started, the order it was to start at.
+  int32_t order = keeps_order ? music_start_order : 0;
+  const bool playing = music_module != nullptr && playing_module == music_module;
+  if (keeps_order && playing) order = GetPlaybackOrder(music_module);
   Module* song = TakeUserSong();
   FreeModule(music_module);
   music_module = song;
+  music_start_order = order < song->song_length ? order : 0;
+  if (keeps_order && playing) {
+    fprintf(stderr, "snowfield: the song saved again plays from order %d (the order heard was %d)\n",
+            music_start_order, order);
+  } else if (keeps_order) {
+    fprintf(stderr, "snowfield: the song saved again plays from order %d once the music starts\n",
+            music_start_order);
+  }
   music_restart_requested = 1;
+}
+
+// --order past the song's last order: said, and the song plays from its start.
+void CheckStartOrder() {
+  if (music_module == nullptr || music_start_order < music_module->song_length) return;
+  char message[160];
+  snprintf(message, sizeof message, "--order %d: the song's orders are 0 to %d; it plays from its start",
+           music_start_order, music_module->song_length - 1);
+  fprintf(stderr, "snowfield: %s\n", message);
+  MessageBoxA(nullptr, message, "ERROR", MB_OK | MB_ICONERROR);
+  music_start_order = 0;
 }
 
 }  // namespace
@@ -101,6 +132,7 @@ int AppMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     music_module =
         LoadModule(MAKEINTRESOURCEA(RES_MUSIC_MODULE), static_cast<SampleDataCallback>(nullptr));
   }
+  CheckStartOrder();
   SetIntroRunning(true);
 
   MSG msg = {};
@@ -126,6 +158,7 @@ int AppMain(HINSTANCE, HINSTANCE, LPSTR, int) {
       SetIntroRunning(false);
       return 0;
     }
+    PollSongWatch();
     SwapInUserSong();
   }
 

@@ -14,6 +14,7 @@ const char* user_boot_text = nullptr;
 const char* user_end_text = nullptr;
 char song_note[SONG_NOTE_CAPACITY] = "";
 uint8_t music_restart_requested = 0;
+int32_t music_start_order = 0;
 
 int display_width = 0;
 int display_height = 0;

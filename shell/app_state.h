@@ -32,6 +32,10 @@ extern char song_note[SONG_NOTE_CAPACITY];
 // Set by the main loop when it swapped in another song; the next frame starts
 // the music and its looks again from the first order, and clears it.
 extern uint8_t music_restart_requested;
+// The order the music starts at (--order N, or the order a song saved again
+// while watched plays on from); 0 for the song's start. The music starts at
+// row 0 of it with that order's look.
+extern int32_t music_start_order;
 
 // Render size in pixels, set at each display window creation.
 extern int display_width;

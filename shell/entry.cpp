@@ -3,21 +3,16 @@
 // pack appended to the program and the files its arguments name, then calls
 // AppMain on the main thread and returns its result as the exit code. The
 // Windows build enters through WinMain in shell/platform/win32/entry.cpp.
-#include <unistd.h>
-
 #include "shell/app_main.h"
 #include "shell/command_line.h"
+#include "shell/platform/file_names.h"
 #include "shell/user_files.h"
 
 int main(int argc, char** argv) {
   // The program's own file, by the link the kernel keeps to it; its path names
   // the program in a message about its pack.
   char program_path[4096];
-  const ssize_t length = readlink("/proc/self/exe", program_path, sizeof program_path - 1);
-  if (length > 0) {
-    program_path[length] = '\0';
-    OfferProgramPayload(program_path);
-  }
+  OfferProgramPayload(ProgramFileUtf8(program_path, sizeof program_path) > 0 ? program_path : nullptr);
   OfferCommandLineFiles(argc, argv);
   return AppMain(GetModuleHandleA(nullptr), nullptr, nullptr, SW_SHOW);
 }

@@ -7,7 +7,8 @@ endif()
 
 add_library(snowfield_program STATIC
   ${CMAKE_CURRENT_LIST_DIR}/app_main.cpp ${CMAKE_CURRENT_LIST_DIR}/display_window.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/user_files.cpp ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/user_files.cpp ${CMAKE_CURRENT_LIST_DIR}/command_line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/song_watch.cpp ${CMAKE_CURRENT_LIST_DIR}/file_stamp.cpp)
 snowfield_target(snowfield_program)
 target_link_libraries(snowfield_program PUBLIC
   snowfield_platform_headers snowfield_shell_core snowfield_replayer snowfield_audio

@@ -1,7 +1,8 @@
 // A user's song, texts and title in place of the built-in ones: checked as the
 // intro uses them, refused with a message, or kept for the start or the next
 // idle pass. Main thread only; depends on the loader and its diagnosis, the
-// effect report, the text check, the pack payload reader and MessageBoxA.
+// effect report, the text check, the pack payload reader and the platform's
+// file names and message boxes.
 #include "shell/user_files.h"
 
 #include <stdio.h>
@@ -15,6 +16,7 @@
 #include "shell/allocation.h"
 #include "shell/memory_stream.h"
 #include "shell/pack_payload.h"
+#include "shell/platform/file_names.h"
 #include "shell/platform/platform.h"
 #include "shell/app_state.h"
 #include "visuals/text_check.h"
@@ -41,6 +43,7 @@ struct UserFiles {
   char deferred_name[NAME_CAPACITY];
   char pending_note[SONG_NOTE_CAPACITY];  // the song's overlay line, shown once it plays
   bool song_change;  // accepted while the intro runs
+  bool song_keeps_order;  // that song is the watched one saved again
   bool intro_running;
   bool has_title;
   char title[TITLE_MAX_LENGTH + 1];
@@ -63,7 +66,7 @@ void Refuse(const char* file_name, const char* reason, const char* fallback) {
   char message[MESSAGE_CAPACITY];
   snprintf(message, sizeof message, "%s: %s.\n\nThe intro %s.", BaseName(file_name), reason, fallback);
   fprintf(stderr, "snowfield: %s: %s; the intro %s\n", file_name, reason, fallback);
-  MessageBoxA(nullptr, message, "ERROR", MB_OK | MB_ICONERROR);
+  MessageBoxUtf8(message, "ERROR", MB_OK | MB_ICONERROR);
 }
 
 void* UserStreamOpen(const char* name) {
@@ -98,7 +101,13 @@ bool DeferSong(const uint8_t* bytes, size_t size, const char* file_name) {
   return true;
 }
 
-bool OfferSong(const uint8_t* bytes, size_t size, const char* file_name) {
+// What goes on when a song is refused: the built-in song at the start, the
+// song that plays when a watched one is saved again.
+const char* SongFallback(bool saved_again) {
+  return saved_again ? "plays on the last song that loaded" : "plays its own song";
+}
+
+bool OfferSong(const uint8_t* bytes, size_t size, const char* file_name, bool saved_again) {
   RegisterSongStreams();
   user_files.song_bytes = bytes;
   user_files.song_size = size;
@@ -108,7 +117,7 @@ bool OfferSong(const uint8_t* bytes, size_t size, const char* file_name) {
   if (module == nullptr) {
     char reason[128];
     DiagnoseXm(bytes, size, reason, sizeof reason);
-    Refuse(file_name, reason, "plays its own song");
+    Refuse(file_name, reason, SongFallback(saved_again));
     return false;
   }
   UnperformedSummary summary;
@@ -119,6 +128,7 @@ bool OfferSong(const uint8_t* bytes, size_t size, const char* file_name) {
   user_files.song = module;
   DropDeferredSong();  // a song offered later goes before the pack's
   user_files.song_change = user_files.intro_running;
+  user_files.song_keeps_order = saved_again;
   return true;
 }
 
@@ -164,7 +174,7 @@ bool OfferPackContents(const PackContents& contents, const char* file_name, bool
     snprintf(name, sizeof name, "%s (its %s)", file_name, ENTRY_NAMES[entry.kind]);
     bool taken = false;
     if (entry.kind == PACK_SONG) {
-      taken = defer_song ? DeferSong(entry.bytes, entry.size, name) : OfferSong(entry.bytes, entry.size, name);
+      taken = defer_song ? DeferSong(entry.bytes, entry.size, name) : OfferSong(entry.bytes, entry.size, name, false);
     } else if (entry.kind == PACK_BOOT_TEXT) {
       taken = OfferText(TEXT_BOOT, entry.bytes, entry.size, name);
     } else if (entry.kind == PACK_END_TEXT) {
@@ -187,9 +197,10 @@ bool OfferPack(const uint8_t* bytes, size_t size, const char* file_name) {
   return OfferPackContents(contents, file_name, false);
 }
 
-// The whole file in a block of AllocZeroed, or null with the reason.
-uint8_t* ReadWholeFile(const char* path, size_t* size, const char** reason) {
-  FILE* file = fopen(path, "rb");
+}  // namespace
+
+uint8_t* ReadUserFile(const char* path, size_t* size, const char** reason) {
+  FILE* file = OpenFileUtf8(path, "rb");
   if (file == nullptr) {
     *reason = "cannot be opened (missing, or not readable)";
     return nullptr;
@@ -219,7 +230,6 @@ uint8_t* ReadWholeFile(const char* path, size_t* size, const char** reason) {
   return bytes;
 }
 
-}  // namespace
 
 bool OfferUserFile(int kind, const uint8_t* bytes, size_t size, const char* file_name) {
   if (file_name == nullptr || file_name[0] == '\0') file_name = "(a file without a name)";
@@ -230,7 +240,9 @@ bool OfferUserFile(int kind, const uint8_t* bytes, size_t size, const char* file
   if (bytes == nullptr) bytes = NO_BYTES;
   switch (kind) {
     case USER_SONG:
-      return OfferSong(bytes, size, file_name);
+      return OfferSong(bytes, size, file_name, false);
+    case USER_SONG_SAVED:
+      return OfferSong(bytes, size, file_name, true);
     case USER_BOOT_TEXT:
       return OfferText(TEXT_BOOT, bytes, size, file_name);
     case USER_END_TEXT:
@@ -246,9 +258,10 @@ bool OfferUserFile(int kind, const uint8_t* bytes, size_t size, const char* file
 bool OfferUserFilePath(int kind, const char* path) {
   size_t size = 0;
   const char* reason = nullptr;
-  uint8_t* bytes = ReadWholeFile(path, &size, &reason);
+  uint8_t* bytes = ReadUserFile(path, &size, &reason);
   if (bytes == nullptr) {
-    Refuse(path, reason, kind == USER_SONG ? "plays its own song" : "goes on with its own");
+    const bool song = kind == USER_SONG || kind == USER_SONG_SAVED;
+    Refuse(path, reason, song ? SongFallback(kind == USER_SONG_SAVED) : "goes on with its own");
     return false;
   }
   const bool taken = OfferUserFile(kind, bytes, size, path);
@@ -270,7 +283,7 @@ Module* TakeUserSong() {
     user_files.deferred_block = nullptr;
     user_files.deferred_song = nullptr;
     user_files.deferred_size = 0;
-    OfferSong(bytes, size, name);
+    OfferSong(bytes, size, name, false);
     FreeBlock(block);
   }
   Module* song = user_files.song;
@@ -285,15 +298,28 @@ bool TakeUserSongChange() {
   return change;
 }
 
+bool UserSongKeepsOrder() { return user_files.song_keeps_order; }
+
 void SetIntroRunning(bool running) { user_files.intro_running = running; }
 
 const char* UserTitle() { return user_files.has_title ? user_files.title : nullptr; }
 
 void OfferProgramPayload(const char* program_path) {
+  // A program that cannot read itself runs as built; a pack appended to it
+  // would be lost without a word, so the reason goes to stderr.
+  if (program_path == nullptr) {
+    fprintf(stderr, "snowfield: the system does not tell where the program's own file is; a pack appended to it "
+                    "is not read and the intro %s\n", PACK_FALLBACK);
+    return;
+  }
   size_t size = 0;
   const char* reason = nullptr;
-  uint8_t* file = ReadWholeFile(program_path, &size, &reason);
-  if (file == nullptr) return;  // a program that cannot read itself runs as built
+  uint8_t* file = ReadUserFile(program_path, &size, &reason);
+  if (file == nullptr) {
+    fprintf(stderr, "snowfield: %s (the program's own file): %s; a pack appended to it is not read and the intro "
+                    "%s\n", program_path, reason, PACK_FALLBACK);
+    return;
+  }
   program_file_block = file;
   PackContents contents;
   const PackStatus status = FindProgramPayload(file, size, &contents);

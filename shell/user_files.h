@@ -7,7 +7,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
-enum UserFileKind { USER_SONG = 0, USER_BOOT_TEXT = 1, USER_END_TEXT = 2, USER_PACK = 3 };
+// USER_SONG_SAVED is a watched song saved again: checked as a song, and,
+// while the intro runs, it plays on from the order that was heard; refused,
+// the song that plays goes on.
+enum UserFileKind { USER_SONG = 0, USER_BOOT_TEXT = 1, USER_END_TEXT = 2, USER_PACK = 3, USER_SONG_SAVED = 4 };
 
 // Main thread. Takes a copy of the bytes. Checks the file as the intro will use it: a song
 // through the loader and its guards, a text against the font and the layout, a pack as a whole
@@ -18,9 +21,13 @@ enum UserFileKind { USER_SONG = 0, USER_BOOT_TEXT = 1, USER_END_TEXT = 2, USER_P
 // order's), a text shows from the next frame on.
 bool OfferUserFile(int kind, const uint8_t* bytes, size_t size, const char* file_name);
 
-// Reads the file at `path` whole and offers it as `kind` under its own name. A file that
+// Reads the file at `path` (UTF-8) whole and offers it as `kind` under its own name. A file that
 // cannot be read is refused the same way, with the system's reason.
 bool OfferUserFilePath(int kind, const char* path);
+
+// The file at `path` whole, in a block of AllocZeroed (FreeBlock it), or null
+// with the reason in words.
+uint8_t* ReadUserFile(const char* path, size_t* size, const char** reason);
 
 struct Module;
 
@@ -37,6 +44,10 @@ Module* TakeUserSong();
 // True once for each song accepted while the intro runs (after
 // SetIntroRunning); that idle pass swaps in TakeUserSong's song.
 bool TakeUserSongChange();
+// Whether the song TakeUserSongChange announced is a watched song saved again
+// (it plays on from the heard order) rather than another song (from the
+// start). Read before TakeUserSong.
+bool UserSongKeepsOrder();
 // Called once the intro has loaded its song and runs its loop.
 void SetIntroRunning(bool running);
 
@@ -47,7 +58,8 @@ const char* UserTitle();
 // damaged or truncated one is refused with a message. The pack's title and
 // texts are checked at once; its song when the intro loads it (TakeUserSong),
 // so that a large song does not delay the question. `program_path` names the
-// running program's file (its link in /proc, or GetModuleFileNameA's path).
+// running program's file in UTF-8 (ProgramFileUtf8); null, or a file that
+// cannot be read, is said on stderr and the intro runs as built.
 void OfferProgramPayload(const char* program_path);
 
 // Forgets every accepted file (texts and title back to the built-in ones, a

@@ -96,7 +96,7 @@ void RunStartSequence() {
   if (t.now_seconds > MUSIC_START_SECONDS) {
     t.loading_stripes_on = 0;
     t.music_started = 1;
-    StartPlayback(music_module);
+    StartPlaybackAt(music_module, music_start_order);
     t.order_start_seconds = t.now_seconds;
   }
 }
@@ -105,9 +105,18 @@ void StartHeardOrder(int order) {
   TimelineState& t = timeline;
   t.order_duration_ms = (t.now_seconds - t.order_start_seconds) * 1000.0f;
   t.order_start_seconds = t.now_seconds;
-  const int previous_order = t.current_order;
+  int previous_order = t.current_order;
   t.current_order = order;
   const int song_length = music_module != nullptr ? music_module->song_length : 0;
+  if (previous_order < 0 && order > 0) {
+    // The music started at a later order (--order, or a song saved again
+    // while watched): the scene as the orders before it left it, the first
+    // order's ramps long over, and then this order's own look.
+    ApplyLook(LOOK_START);
+    t.flash_on = 0;
+    t.zoom_on = 0;
+    previous_order = order - 1;
+  }
   ApplyLook(LookForOrder(order, previous_order, song_length));
 }
 

@@ -1,8 +1,11 @@
 // Renders each song for 60 s of output (looping) through our offline
 // renderer and through libopenmpt and libxmp with linear interpolation, and
 // prints x real time, ns per output frame per sounding voice and our ratio
-// to each peer. Songs: the intro's, the 32-channel stress song and any XM
-// files named on the command line. Single-threaded; prints figures only.
+// to each peer. Ours plays each song through the engine the loader picks
+// (the intro's for the built-in song, the tracker engine for any other) and
+// once through each engine named. Songs: the intro's, the 32-channel stress
+// song and any XM files named on the command line. Single-threaded; prints
+// figures only.
 #include <stdio.h>
 #include <string.h>
 
@@ -13,6 +16,7 @@
 #include "audio/mixer_fast.h"
 #include "audio/offline_render.h"
 #include "audio/voice.h"
+#include "replayer/engine_choice.h"
 #include "replayer/module.h"
 #include "tests/support/mixer_songs/mixer_songs.h"
 #include "tools/xm_bytes/xm_bytes.h"
@@ -36,6 +40,9 @@ struct Song {
   std::vector<uint8_t> bytes;
 };
 
+// 0: the engine the loader picks; 1: the intro's; 2: the tracker's.
+int forced_engine = 0;
+
 struct Figure {
   bool measured;
   double seconds;
@@ -52,6 +59,8 @@ Figure RenderOurs(const Song& song, double* average_voices) {
   Figure figure = {};
   Module* module = LoadModuleFromBytes(song.bytes);
   if (module == nullptr) return figure;
+  if (forced_engine == 1) UseIntroEngine(module);
+  if (forced_engine == 2) UseTrackerEngine(module);
   OfflineRender render;
   if (!BeginOfflineRender(&render, module)) {
     FreeModule(module);
@@ -131,12 +140,12 @@ Figure RenderXmp(const Song& song) {
 
 void PrintRow(const char* player, const Figure& figure, double voices, const Figure& ours) {
   if (!figure.measured) {
-    printf("  %-22s %s\n", player, "did not load the song");
+    printf("  %-26s %s\n", player, "did not load the song");
     return;
   }
   const double realtime = (RENDER_FRAMES / static_cast<double>(SAMPLE_RATE)) / figure.seconds;
   const double ns_per_voice_frame = voices > 0.0 ? figure.seconds * 1e9 / (RENDER_FRAMES * voices) : 0.0;
-  printf("  %-22s %9.1f x real time %8.3f ns per voice-frame", player, realtime, ns_per_voice_frame);
+  printf("  %-26s %9.1f x real time %8.3f ns per voice-frame", player, realtime, ns_per_voice_frame);
   if (&figure != &ours && ours.measured) printf("   ours %.2f x as fast", figure.seconds / ours.seconds);
   printf("\n");
 }
@@ -148,12 +157,13 @@ struct Player {
   char label[48];
   Figure (*render)(const Song&);
   MixerPath path;  // for ours: the mixer path it runs on
+  int engine;  // for ours: forced_engine
   Figure best;
 };
 
 void BenchSong(const Song& song) {
   // Ours on each mixer path this machine has, then the peers.
-  Player players[6] = {};
+  Player players[8] = {};
   int count = 0;
   const MixerPath best_path = ActiveMixerPath();
   for (MixerPath path : {best_path, MIXER_PATH_SSE2, MIXER_PATH_PORTABLE, MIXER_PATH_REFERENCE}) {
@@ -166,6 +176,13 @@ void BenchSong(const Song& song) {
     }
     player.render = RenderOursCounting;
     player.path = path;
+  }
+  for (int engine : {1, 2}) {
+    Player& player = players[count++];
+    snprintf(player.label, sizeof(player.label), "snowfield, %s engine", engine == 1 ? "intro" : "tracker");
+    player.render = RenderOursCounting;
+    player.path = best_path;
+    player.engine = engine;
   }
 #if PEERS_OPENMPT
   snprintf(players[count].label, sizeof(players[count].label), "libopenmpt (linear)");
@@ -182,8 +199,10 @@ void BenchSong(const Song& song) {
     for (int i = 0; i < count; ++i) {
       Player& player = players[i];
       if (player.render == RenderOursCounting && !SelectMixerPath(player.path)) continue;
+      forced_engine = player.engine;
       const Figure figure = player.render(song);
-      if (player.render == RenderOursCounting && player.path == best_path) voices = average_voices;
+      forced_engine = 0;
+      if (player.render == RenderOursCounting && i == 0) voices = average_voices;
       if (!player.best.measured || (figure.measured && figure.seconds < player.best.seconds)) player.best = figure;
     }
   }

@@ -1,7 +1,8 @@
 // What the loader's fuzz target does with one input: feeds the bytes through
 // five stream callbacks of its own into LoadModule, plays up to two seconds
-// of whatever loaded through the offline renderer (the ring's mixing path)
-// and frees it. One thread. An input whose byte 37 is not the usual 0x1A
+// of whatever loaded through the offline renderer (the ring's mixing path),
+// half through the engine the loader picked (the tracker engine) and half
+// through the intro's, and frees it. One thread. An input whose byte 37 is not the usual 0x1A
 // loads its sample data through a sample data callback instead of the
 // stream, so both paths are fuzzed.
 #include "tests/fuzz/fuzz_play.h"
@@ -9,6 +10,7 @@
 #include <string.h>
 
 #include "audio/offline_render.h"
+#include "replayer/engine_choice.h"
 #include "replayer/module.h"
 #include "replayer/stream_handle.h"
 #include "replayer/xm_loader.h"
@@ -82,11 +84,14 @@ void LoadAndPlay(const uint8_t* data, size_t size) {
   const bool use_callback = size > CALLBACK_SELECTOR_OFFSET && data[CALLBACK_SELECTOR_OFFSET] != USUAL_SELECTOR_BYTE;
   Module* module = LoadModule(nullptr, use_callback ? FillSampleData : nullptr);
   if (module == nullptr) return;
-  OfflineRender render;
-  if (BeginOfflineRender(&render, module) && render.block_frames <= 4096) {
-    const int32_t blocks = PlayBlocks(module);
-    for (int32_t i = 0; i < blocks; ++i) RenderOfflineBlock(&render, block);
+  for (int engine = 0; engine < 2; ++engine) {
+    if (engine == 1) UseIntroEngine(module);
+    OfflineRender render;
+    if (BeginOfflineRender(&render, module) && render.block_frames <= 4096) {
+      const int32_t blocks = PlayBlocks(module) / 2;
+      for (int32_t i = 0; i < blocks; ++i) RenderOfflineBlock(&render, block);
+    }
+    EndOfflineRender(&render);
   }
-  EndOfflineRender(&render);
   FreeModule(module);
 }

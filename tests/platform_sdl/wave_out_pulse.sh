@@ -9,9 +9,12 @@
 # reading more than 20 ms behind it nor more than 30 ms ahead (the
 # recording's own delay makes the position look a few ms ahead), the
 # position must move between callbacks, and the program must say once which
-# clock it used, the one expected. Then, through SDL's own pulseaudio driver
-# (only used when SDL is given a list), the position must move again soon
-# after a reset, on PipeWire too, where the server's reports say nothing.
+# clock it used, the one expected. Then, with SDL given a list of drivers
+# that names pulseaudio (the own stream), the position must move again soon
+# after a reset, on both servers. And on PulseAudio a stream that runs dry: the position
+# must reach all that was handed over, and stderr must say the stream ran
+# dry (once it said the server reports no latency, and held the position a
+# buffer short).
 # Usage: wave_out_pulse.sh WAVE_OUT_RAMP PCM_BLOCKS WORK_DIR
 # Exit 0 = within, 1 = not (or a tool is missing).
 set -u
@@ -71,10 +74,9 @@ measure() {
   fi
 }
 
-# after_reset NAME: the ramp through SDL's pulseaudio driver, reset 1.5 s in;
-# the position must be moving again within 0.3 s of the reset, where a latency
-# probe that had given up once held it pending for good (or for a second of
-# sound).
+# after_reset NAME: the ramp with SDL given a list, reset 1.5 s in; the
+# position must be moving again within 0.3 s of the reset, where a latency
+# probe on SDL's own pulseaudio driver once held it pending for good.
 after_reset() {
   local name=$1 dir=$work_dir/$1
   mkdir -p "$dir"
@@ -90,12 +92,32 @@ after_reset() {
   fi
 }
 
+# run_dry NAME: no header written after 1.5 s of a 3 s run.
+run_dry() {
+  local name=$1 dir=$work_dir/$1 written last
+  mkdir -p "$dir"
+  "$ramp" "$dir/positions.txt" 3 dry 1.5 2>"$dir/stderr.txt" ||
+    { echo "FAIL: $name: the ramp did not play: $(head -3 "$dir/stderr.txt")"; failures=$((failures + 1)); return; }
+  written=$(awk '$1 == "#" && $2 == "written" { print $3 }' "$dir/positions.txt")
+  last=$(awk '$1 != "#" { p = $2 } END { print p }' "$dir/positions.txt")
+  echo "$name: $written bytes handed over, the last position $last; $(grep -c 'ran dry' "$dir/stderr.txt") line(s) say the stream ran dry"
+  if [ -z "$written" ] || [ "$last" != "$written" ]; then
+    echo "FAIL: $name: the position of a stream that ran dry is not all that was handed over"
+    failures=$((failures + 1))
+  fi
+  if ! grep -q "ran dry" "$dir/stderr.txt" || grep -q "reports no latency" "$dir/stderr.txt"; then
+    echo "FAIL: $name: stderr does not say the stream ran dry ($(grep 'heard position' "$dir/stderr.txt" | tr '\n' '|'))"
+    failures=$((failures + 1))
+  fi
+}
+
 # shellcheck source=../support/pulse_server.sh
 . "$here/../support/pulse_server.sh"
 pulse_start "$work_dir/pulse" || exit 1
 measure pulseaudio_default "SDL_AUDIODRIVER=" "own stream"
 measure pulseaudio_200ms "PULSE_LATENCY_MSEC=200" "own stream"
 after_reset pulseaudio_sdl_pulse_reset
+run_dry pulseaudio_dry
 pulse_stop
 
 # The same functions over PipeWire.
@@ -107,6 +129,10 @@ measure pipewire_200ms "SDL_AUDIODRIVER=pulseaudio PULSE_LATENCY_MSEC=200" "own 
 measure pipewire_sdl_default "SDL_AUDIODRIVER=pipewire" "SDL driver pipewire"
 measure pipewire_sdl_200ms "SDL_AUDIODRIVER=pipewire PULSE_LATENCY_MSEC=200" "SDL driver pipewire"
 after_reset pipewire_sdl_pulse_reset
+# Not run dry here: pipewire-pulse plays a stream only in whole quanta, and
+# holds the last part of one (136 frames here) unplayed until more comes;
+# its answers say so (read 544 bytes short of written, 2.7 ms latency), and
+# the position rightly stays that far short.
 pulse_stop
 [ "$failures" -eq 0 ] && echo passed
 [ "$failures" -eq 0 ]

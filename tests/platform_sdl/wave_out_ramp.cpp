@@ -5,12 +5,15 @@
 // offset can tell how far the position runs ahead of the ear.
 // With RESET_AT, the output is reset that many seconds in (a line "# reset
 // UNIX_US" marks it) and the ramp written again from where it was; the
-// position then counts from 0 again.
-// Usage: wave_out_ramp POSITIONS.txt SECONDS [RESET_AT]
+// position then counts from 0 again. With "dry STOP_AT", no header is written
+// after STOP_AT seconds, so the stream runs dry; the last line is then
+// "# written BYTES", all that was handed over, which the position must reach.
+// Usage: wave_out_ramp POSITIONS.txt SECONDS [RESET_AT | dry STOP_AT]
 // Test helper, one thread (SDL's audio thread plays the device).
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 #include <vector>
@@ -34,8 +37,9 @@ int64_t UnixMicroseconds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if ((argc != 3 && argc != 4) || atoi(argv[2]) <= 0) {
-    fprintf(stderr, "usage: wave_out_ramp POSITIONS.txt SECONDS [RESET_AT]\n");
+  bool dry = argc == 5 && strcmp(argv[3], "dry") == 0;
+  if ((argc != 3 && argc != 4 && !dry) || atoi(argv[2]) <= 0) {
+    fprintf(stderr, "usage: wave_out_ramp POSITIONS.txt SECONDS [RESET_AT | dry STOP_AT]\n");
     return 2;
   }
   FILE* log = fopen(argv[1], "w");
@@ -72,6 +76,7 @@ int main(int argc, char** argv) {
   int64_t start_us = UnixMicroseconds();
   int64_t end_us = start_us + static_cast<int64_t>(atoi(argv[2])) * 1000000;
   int64_t reset_us = argc == 4 ? start_us + static_cast<int64_t>(atof(argv[3]) * 1e6) : -1;
+  int64_t dry_us = dry ? start_us + static_cast<int64_t>(atof(argv[4]) * 1e6) : -1;
   while (UnixMicroseconds() < end_us) {
     if (reset_us >= 0 && UnixMicroseconds() >= reset_us) {
       reset_us = -1;
@@ -82,7 +87,7 @@ int main(int argc, char** argv) {
         fill(i);
       }
     }
-    for (int i = 0; i < BLOCKS; ++i) {
+    for (int i = 0; i < BLOCKS && (dry_us < 0 || UnixMicroseconds() < dry_us); ++i) {
       if ((headers[i].dwFlags & WHDR_DONE) != 0) {
         waveOutUnprepareHeader(device, &headers[i], HEADER_SIZE);
         fill(i);
@@ -95,6 +100,7 @@ int main(int argc, char** argv) {
             static_cast<unsigned long>(time.u.cb));
     Sleep(2);
   }
+  if (dry) fprintf(log, "# written %lld\n", static_cast<long long>(next_frame * 4));
   waveOutReset(device);
   for (WAVEHDR& header : headers) waveOutUnprepareHeader(device, &header, HEADER_SIZE);
   waveOutClose(device);

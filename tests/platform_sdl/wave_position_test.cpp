@@ -6,9 +6,10 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "shell/platform/common/wave_position.h"
-#include "shell/platform/sdl/pulse_latency.h"
+#include "shell/platform/common/wave_queue.h"
 
 namespace {
 
@@ -91,48 +92,6 @@ TEST(WavePosition, ReportedPositionIsWholeFramesWithinWhatWasHandedAndNeverGoesB
   }
 }
 
-struct OriginCase {
-  const char* name;
-  uint64_t silence_since_sound;
-  uint64_t sound_bytes;
-  uint64_t latency_usec;
-  uint64_t counter;  // microseconds
-  bool expected_known;
-  int64_t expected_origin;
-};
-
-// 44100 Hz stereo 16-bit: 176400 bytes a second, so a counter of 1 s at a
-// microsecond frequency is 176400 bytes of clock.
-const OriginCase ORIGIN_CASES[] = {
-    {"100 ms held of 40960 handed: 23320 heard", 0, 40960, 100000, 1000000, true,
-     23320 - 176400},
-    {"the same state later on the clock: an earlier origin", 0, 40960, 100000, 2000000, true,
-     23320 - 352800},
-    {"silence after the sound is the newest of what is held", 4096, 40960, 100000, 1000000, true,
-     27416 - 176400},
-    {"more held than handed: none of the sound heard yet", 0, 17000, 100000, 1000000, false, 0},
-    {"all of the sound heard, silence held: no clock to read", 20000, 40960, 100000, 1000000,
-     false, 0},
-    {"no counter frequency", 0, 40960, 100000, 1000000, false, 0},
-};
-
-TEST(WavePosition, LatencyReportGivesTheOriginOfTheHeardClock) {
-  for (const OriginCase& c : ORIGIN_CASES) {
-    WaveClockReading reading = {};
-    reading.sound_bytes = c.sound_bytes;
-    reading.silence_since_sound = c.silence_since_sound;
-    reading.heard_at_callback = HeardBytes(c.sound_bytes, c.silence_since_sound, 4096);
-    int64_t origin = 0;
-    uint64_t frequency = std::string(c.name) == "no counter frequency" ? 0 : 1000000;
-    EXPECT_EQ(ReportedOrigin(reading, c.latency_usec, c.counter, frequency, 176400, &origin),
-              c.expected_known)
-        << c.name;
-    if (c.expected_known) {
-      EXPECT_EQ(origin, c.expected_origin) << c.name;
-    }
-  }
-}
-
 // The intro's own stream: what its timing says of the sound heard, and what
 // is not taken as a measurement. 176400 bytes a second; the stream keeps
 // 8192 bytes (2048 frames) when full.
@@ -140,33 +99,107 @@ struct StreamCase {
   const char* name;
   uint64_t sound_bytes;
   bool timing_known;
+  bool dry;
   uint64_t latency_usec;
   int64_t expected;
   StreamClock expected_clock;
 };
 
 const StreamCase STREAM_CASES[] = {
-    {"no timing yet: the position holds", 40960, false, 0, -1, STREAM_CLOCK_NONE},
-    {"no timing and nothing handed", 0, false, 0, -1, STREAM_CLOCK_NONE},
-    {"nothing handed, no latency: nothing heard, and that is a measurement", 0, true, 0, 0,
+    {"no timing yet: the position holds", 40960, false, false, 0, -1, STREAM_CLOCK_NONE},
+    {"no timing and nothing handed", 0, false, false, 0, -1, STREAM_CLOCK_NONE},
+    {"nothing handed, no latency: nothing heard, and that is a measurement", 0, true, false, 0, 0,
      STREAM_CLOCK_TIMING},
-    {"100 ms held of 40960 handed", 40960, true, 100000, 40960 - 17640, STREAM_CLOCK_TIMING},
-    {"pipewire-pulse's queue of 120 ms at 200 ms", 352800, true, 320000, 352800 - 56448,
+    {"100 ms held of 40960 handed", 40960, true, false, 100000, 40960 - 17640, STREAM_CLOCK_TIMING},
+    {"pipewire-pulse's queue of 120 ms at 200 ms", 352800, true, false, 320000, 352800 - 56448,
      STREAM_CLOCK_TIMING},
-    {"more held than handed: none heard yet", 17000, true, 100000, 0, STREAM_CLOCK_TIMING},
-    {"a report of no latency while sound was handed: the buffer's fill stands", 40960, true, 0,
-     40960 - 8192, STREAM_CLOCK_BUFFER},
-    {"no latency and less handed than the buffer keeps", 4096, true, 0, 0, STREAM_CLOCK_BUFFER},
-    {"a wild latency report does not wrap", 40960, true, UINT64_MAX / 2, 0, STREAM_CLOCK_TIMING},
+    {"more held than handed: none heard yet", 17000, true, false, 100000, 0, STREAM_CLOCK_TIMING},
+    {"a report of no latency while sound was handed: the buffer's fill stands", 40960, true, false,
+     0, 40960 - 8192, STREAM_CLOCK_BUFFER},
+    {"no latency and less handed than the buffer keeps", 4096, true, false, 0, 0,
+     STREAM_CLOCK_BUFFER},
+    {"ran dry: all of it heard, not the buffer's fill less", 40960, true, true, 0, 40960,
+     STREAM_CLOCK_DRY},
+    {"ran dry before the timing came: the position holds", 40960, false, true, 0, -1,
+     STREAM_CLOCK_NONE},
+    {"a wild latency report does not wrap", 40960, true, false, UINT64_MAX / 2, 0,
+     STREAM_CLOCK_TIMING},
 };
 
 TEST(WavePosition, StreamTimingGivesTheHeardSoundAndAReportOfNothingIsNotTaken) {
   for (const StreamCase& c : STREAM_CASES) {
     StreamClock clock = STREAM_CLOCK_TIMING;
-    EXPECT_EQ(StreamHeardBytes(c.sound_bytes, c.timing_known, c.latency_usec, 176400, 8192, &clock),
+    EXPECT_EQ(StreamHeardBytes(c.sound_bytes, c.timing_known, c.dry, c.latency_usec, 176400, 8192,
+                               &clock),
               c.expected)
         << c.name;
     EXPECT_EQ(clock, c.expected_clock) << c.name;
+  }
+}
+
+// With no output the position goes on from the last one that moved, at the
+// clock's pace; the caps at the sound handed over and the frame still apply
+// (ReportedHeardBytes).
+TEST(WavePosition, WallClockGoesOnFromTheLastPositionThatMoved) {
+  struct Case {
+    const char* name;
+    uint64_t moved_bytes;
+    uint64_t elapsed_bytes;
+    uint64_t expected;
+  } const cases[] = {
+      {"at the moment it moved", 352800, 0, 352800},
+      {"5 s on", 352800, 5 * 176400, 352800 + 5 * 176400},
+      {"from 0: a server lost before any sound", 0, 1764, 1764},
+      {"past 2^32 bytes", WRAP - 4, 8, WRAP + 4},
+      {"a clock that would wrap stops at the largest count", UINT64_MAX - 4, 8, UINT64_MAX},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WallClockHeardBytes(c.moved_bytes, c.elapsed_bytes), c.expected) << c.name;
+  }
+}
+
+// An output that went away held bytes unheard; the next one plays on from
+// the wall clock's position, so the queue gives them back: within the head,
+// and across a looping head's start while it has a pass to give back. A
+// ring of 4000 bytes looping for ever, 10000 bytes taken (offset 2000, 2
+// passes played).
+TEST(WavePosition, QueueGivesBackWhatALostOutputHeldUnheard) {
+  struct Case {
+    const char* name;
+    DWORD flags;
+    DWORD loops;
+    uint32_t taken;
+    uint32_t give_back;
+    uint32_t expected_back;
+    uint64_t expected_data_bytes;
+    DWORD expected_offset;
+  } const cases[] = {
+      {"within the head", WHDR_BEGINLOOP | WHDR_ENDLOOP, 0xFFFFFFFF, 10000, 1200, 1200, 8800, 800},
+      {"back across the ring's start", WHDR_BEGINLOOP | WHDR_ENDLOOP, 0xFFFFFFFF, 10000, 3000,
+       3000, 7000, 3000},
+      {"no more than a whole ring", WHDR_BEGINLOOP | WHDR_ENDLOOP, 0xFFFFFFFF, 10000, 9000, 6000,
+       4000, 0},
+      {"a header that plays once: back to its start only", 0, 0, 3000, 3500, 3000, 0, 0},
+      {"a loop on its first pass: back to its start only", WHDR_BEGINLOOP | WHDR_ENDLOOP, 3, 1000,
+       2000, 1000, 0, 0},
+  };
+  std::vector<char> ring(4000);
+  for (const Case& c : cases) {
+    WAVEHDR header = {};
+    header.lpData = ring.data();
+    header.dwBufferLength = 4000;
+    header.dwFlags = c.flags;
+    header.dwLoops = c.loops;
+    WaveQueue queue = {};
+    AppendWaveHeader(queue, &header);
+    ASSERT_EQ(TakeWaveSound(queue, nullptr, c.taken), c.taken) << c.name;
+    EXPECT_EQ(LoopingHeadBytes(queue), (c.flags & WHDR_ENDLOOP) != 0 ? 4000u : 0u) << c.name;
+    EXPECT_EQ(GiveBackWaveSound(queue, c.give_back), c.expected_back) << c.name;
+    EXPECT_EQ(queue.data_bytes, c.expected_data_bytes) << c.name;
+    EXPECT_EQ(queue.head_offset, c.expected_offset) << c.name;
+    // What is taken next is what was given back, in order.
+    EXPECT_EQ(TakeWaveSound(queue, nullptr, c.expected_back), c.expected_back) << c.name;
+    EXPECT_EQ(queue.data_bytes, c.expected_data_bytes + c.expected_back) << c.name;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "replayer/module.h"
 #include "replayer/tick_engine.h"
+#include "replayer/tracker/tracker_engine.h"
 #include "replayer/xm_loader.h"
 #include "tests/replayer_loader/byte_stream.h"
 #include "tests/replayer_loader/counting_memory.h"
@@ -87,7 +88,7 @@ TEST(XmLoader, ReadsTheHeader) {
   EXPECT_EQ(1, m->patterns_used);
   EXPECT_EQ(1, m->pattern_slots);
   EXPECT_EQ(64, m->initial_global_volume);
-  EXPECT_EQ(&AdvanceTick, m->tick_handler);
+  EXPECT_EQ(&TrackerTick, m->tick_handler);  // not the built-in song
   EXPECT_EQ(nullptr, m->sample_data_callback);
   EXPECT_EQ(0, m->global_volume);  // playback fields wait for the start
   EXPECT_EQ(0, m->speed);

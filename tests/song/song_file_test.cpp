@@ -1,6 +1,8 @@
-// The generated song: its header byte by byte, that the replayer loads it,
-// plays every track and instrument with commands it performs, renders it
-// without reaching full scale, and comes back to the first order.
+// The generated song: its header byte by byte, that the replayer loads it
+// and plays it through the intro's own engine, byte for byte as before the
+// tracker engine came beside it, plays every track and instrument with
+// commands it performs, renders it without reaching full scale, and comes
+// back to the first order.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -9,7 +11,9 @@
 #include <vector>
 
 #include "audio/offline_render.h"
+#include "replayer/engine_choice.h"
 #include "replayer/module.h"
+#include "replayer/tick_engine.h"
 #include "tools/xm_bytes/xm_bytes.h"
 
 namespace {
@@ -46,6 +50,31 @@ TEST(SongFile, HeaderIsTheOneTheIntroExpects) {
   // Three orders over the two patterns, so each of them is seen.
   std::set<uint8_t> patterns(bytes.begin() + 80, bytes.begin() + 83);
   EXPECT_EQ(patterns, (std::set<uint8_t>{0, 1}));
+}
+
+// Once through the song (xm2wav's render), as the intro's engine played it
+// before the tracker engine was added: FNV-1a over the little-endian PCM.
+constexpr int32_t ONCE_THROUGH_FRAMES = 1849344;
+constexpr uint64_t ONCE_THROUGH_PCM_HASH = 0xe4b5e52f042c256aull;
+
+TEST(SongFile, PlaysThroughTheIntroEngineAsItAlwaysHas) {
+  LoadedSong song;
+  ASSERT_NE(nullptr, song.module);
+  EXPECT_EQ(BUILT_IN_SONG_FINGERPRINT, SongFingerprint(song.module)) << std::hex << SongFingerprint(song.module);
+  EXPECT_EQ(&AdvanceTick, song.module->tick_handler);
+  OfflineRender render;
+  ASSERT_TRUE(BeginOfflineRender(&render, song.module));
+  std::vector<int16_t> pcm(static_cast<size_t>(ONCE_THROUGH_FRAMES) * 2);
+  ASSERT_EQ(ONCE_THROUGH_FRAMES, RenderOfflineFrames(&render, pcm.data(), ONCE_THROUGH_FRAMES));
+  EndOfflineRender(&render);
+  uint64_t hash = 0xcbf29ce484222325ull;
+  for (int16_t sample : pcm) {
+    for (int shift : {0, 8}) {
+      hash ^= static_cast<uint8_t>(static_cast<uint16_t>(sample) >> shift);
+      hash *= 0x100000001b3ull;
+    }
+  }
+  EXPECT_EQ(ONCE_THROUGH_PCM_HASH, hash) << std::hex << hash;
 }
 
 TEST(SongFile, PlaysEveryTrackAndInstrumentWithPerformedCommandsOnly) {

@@ -30,9 +30,13 @@ bool Offer(int kind, const std::vector<uint8_t>& bytes, const char* name) {
 // The plain real-file song with commands the engine has no action for.
 std::vector<uint8_t> SongWithIgnoredCommands() {
   XmSong song = PlainSong();
-  song.patterns[0].cells[0].effect = 0x0E, song.patterns[0].cells[0].effect_param = 0x93;  // E93 retrigger
-  song.patterns[1].cells[5 * 4 + 2].effect = 0x0F, song.patterns[1].cells[5 * 4 + 2].effect_param = 0x06;  // F06
-  song.patterns[1].cells[9 * 4 + 2].effect = 0x0F, song.patterns[1].cells[9 * 4 + 2].effect_param = 0x7d;
+  // Commands the tracker itself has no action for (the tracker engine plays
+  // a user's song): E8x, and F00 twice.
+  song.patterns[0].cells[0].effect = 0x0E, song.patterns[0].cells[0].effect_param = 0x83;
+  song.patterns[1].cells[5 * 4 + 2].effect = 0x0F, song.patterns[1].cells[5 * 4 + 2].effect_param = 0x00;
+  song.patterns[1].cells[9 * 4 + 2].effect = 0x0F, song.patterns[1].cells[9 * 4 + 2].effect_param = 0x00;
+  // A retrigger, which the tracker engine performs: not said.
+  song.patterns[1].cells[1].effect = 0x0E, song.patterns[1].cells[1].effect_param = 0x93;
   return WriteXm(song);
 }
 
@@ -94,7 +98,7 @@ TEST_F(UserFilesTest, AcceptedSongPlaysFromTheStartAndItsIgnoredCommandsAreSaid)
   const std::string said = testing::internal::GetCapturedStderr();
   // Counted as played: pattern 0 is at orders 0 and 2.
   EXPECT_NE(said.find("retrig.xm: 4 commands with no action here"), std::string::npos) << said;
-  EXPECT_NE(said.find("retrig.xm: effect E9x: 2 times, first in pattern 0 row 0 (order 0, channel 1)"),
+  EXPECT_NE(said.find("retrig.xm: effect E8x: 2 times, first in pattern 0 row 0 (order 0, channel 1)"),
             std::string::npos) << said;
   EXPECT_NE(said.find("retrig.xm: effect Fxx: 2 times, first in pattern 1 row 5 (order 1, channel 3)"),
             std::string::npos) << said;
@@ -108,7 +112,7 @@ TEST_F(UserFilesTest, AcceptedSongPlaysFromTheStartAndItsIgnoredCommandsAreSaid)
   ScriptIdle();
   EXPECT_EQ(AppMain(nullptr, nullptr, nullptr, SW_SHOW), 0);
   EXPECT_EQ(song_length, 3);
-  EXPECT_STREQ(song_note, "not played: E9x 2, Fxx 2");
+  EXPECT_STREQ(song_note, "not played: E8x 2, Fxx 2");
   EXPECT_EQ(music_restart_requested, 0);  // from the start, not swapped in
 }
 
@@ -277,6 +281,23 @@ TEST_F(UserFilesTest, ThePackAppendedToTheProgramIsFoundAndACutOneRefused) {
   EXPECT_EQ(UserTitle(), nullptr);
   EXPECT_EQ(TakeUserSong(), nullptr);
   std::filesystem::remove(path);
+}
+
+// A program that cannot read itself plays as built, and says why on stderr:
+// a pack appended to it is not lost without a word.
+TEST_F(UserFilesTest, AProgramThatCannotReadItselfSaysSo) {
+  const std::string missing = TempPath("no such program");
+  for (const char* path : {missing.c_str(), static_cast<const char*>(nullptr)}) {
+    testing::internal::CaptureStderr();
+    OfferProgramPayload(path);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(path != nullptr ? "no such program (the program's own file): cannot be opened"
+                                        : "does not tell where the program's own file is"),
+              std::string::npos) << said;
+    EXPECT_NE(said.find("the intro plays its own song and texts"), std::string::npos) << said;
+    EXPECT_TRUE(fake_window.message_boxes.empty());
+    EXPECT_EQ(UserTitle(), nullptr);
+  }
 }
 
 std::vector<std::vector<uint8_t>> CorpusFiles() {

@@ -1,10 +1,13 @@
 // Writes the song the end-to-end tests hand the intro as a user's: five
 // orders of distinct patterns, restart at order 1, a tempo that makes each
-// order 1.92 s, with a retrigger (E9x) and a speed command (Fxx) the engine
-// has no action for. Prints the song frame at which each order of the first
-// pass and the loop begins. Test tool, one thread.
-//   make_user_song OUT.xm
+// order 1.92 s, with two commands the tracker (whose engine plays a user's
+// song) has no action for, E8x and F00. Prints the song frame at which each
+// order of the first pass and the loop begins. Test tool, one thread. A second
+// version of the song (VERSION 1, 2, ...) has other notes, and ORDERS orders in
+// place of five: what a musician saves while the intro watches the file.
+//   make_user_song OUT.xm [VERSION [ORDERS]]
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <vector>
 
@@ -14,7 +17,7 @@ namespace {
 
 constexpr int CHANNELS = 4;
 constexpr int ROWS = 32;
-constexpr int ORDERS = 5;
+constexpr int DEFAULT_ORDERS = 5;
 constexpr int RESTART = 1;
 constexpr int SPEED = 3;
 constexpr int BPM = 125;
@@ -40,7 +43,7 @@ XmInstrument Tone(int harmonic) {
   return instrument;
 }
 
-XmPattern PatternFor(int order) {
+XmPattern PatternFor(int order, int version) {
   XmPattern pattern;
   pattern.rows = ROWS;
   pattern.cells.resize(ROWS * CHANNELS);
@@ -48,35 +51,37 @@ XmPattern PatternFor(int order) {
     for (int channel = 0; channel < CHANNELS; ++channel) {
       if ((row + channel) % 2 != 0 && channel != 0) continue;
       XmCell& cell = pattern.cells[row * CHANNELS + channel];
-      cell.note = static_cast<uint8_t>(37 + (row * 5 + channel * 7 + order * 11) % 36);
+      cell.note = static_cast<uint8_t>(37 + (row * 5 + channel * 7 + order * 11 + version * 4) % 36);
       cell.instrument = static_cast<uint8_t>(1 + (channel + order) % 3);
       cell.volume_command = static_cast<uint8_t>(0x10 + 24 + (row * 3 + channel * 5) % 40);
       if (channel == 3 && row % 8 == 0) cell.effect = 0x08, cell.effect_param = static_cast<uint8_t>(row * 7);
     }
   }
-  // Commands the engine ignores: a retrigger and a speed change that the
-  // song's sound and timing must not depend on.
-  pattern.cells[4 * CHANNELS + 1].effect = 0x0e, pattern.cells[4 * CHANNELS + 1].effect_param = 0x93;
-  if (order == 2) pattern.cells[16 * CHANNELS + 2].effect = 0x0f, pattern.cells[16 * CHANNELS + 2].effect_param = 6;
+  // Commands the engine ignores, which the song's sound and timing must not
+  // depend on.
+  pattern.cells[4 * CHANNELS + 1].effect = 0x0e, pattern.cells[4 * CHANNELS + 1].effect_param = 0x83;
+  if (order == 2) pattern.cells[16 * CHANNELS + 2].effect = 0x0f, pattern.cells[16 * CHANNELS + 2].effect_param = 0;
   return pattern;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: make_user_song OUT.xm\n");
+  const int version = argc > 2 ? atoi(argv[2]) : 0;
+  const int orders = argc > 3 ? atoi(argv[3]) : DEFAULT_ORDERS;
+  if (argc < 2 || argc > 4 || version < 0 || orders < 2 || orders > 32) {
+    fprintf(stderr, "usage: make_user_song OUT.xm [VERSION [ORDERS]]\n");
     return 2;
   }
   XmSong song;
-  song.name = "user song e2e";
+  song.name = version == 0 ? "user song e2e" : "user song e2e, saved again";
   song.channels = CHANNELS;
   song.tempo = SPEED;
   song.bpm = BPM;
   song.restart_position = RESTART;
-  for (int order = 0; order < ORDERS; ++order) {
+  for (int order = 0; order < orders; ++order) {
     song.orders.push_back(static_cast<uint8_t>(order));
-    song.patterns.push_back(PatternFor(order));
+    song.patterns.push_back(PatternFor(order, version));
   }
   song.instruments = {Tone(3), Tone(5), Tone(7)};
   const std::vector<uint8_t> bytes = WriteXm(song);
@@ -88,7 +93,7 @@ int main(int argc, char** argv) {
   const int tick_frames = RATE * 5 / (2 * BPM);
   const int order_frames = ROWS * SPEED * tick_frames;
   int at = 0;
-  for (int order = 0; order < ORDERS; ++order, at += order_frames) printf("order %d frame %d\n", order, at);
+  for (int order = 0; order < orders; ++order, at += order_frames) printf("order %d frame %d\n", order, at);
   printf("order %d frame %d\n", RESTART, at);  // the loop
   return 0;
 }

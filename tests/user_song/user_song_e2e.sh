@@ -12,7 +12,11 @@
 #            of the built-in one, then the same checks.
 #   refused  `snowfield NOT-A-SONG.xm`: an ERROR box naming the file and why,
 #            then the question and the built-in song heard against its render.
+#   real     `snowfield SONG.xm` for each real song named: what the sink
+#            played sounds like the reference player's render of it
+#            (tests/support/reference_sound).
 # Usage: user_song_e2e.sh SNOWFIELD XM2WAV PCM_BLOCKS SNOWFIELD_PACK MAKE_USER_SONG BUILT_IN_SONG WORK_DIR
+#        [OPENMPT_RENDER SOUND_COMPARE REAL_SONG...]
 # Exit 0 = passed, 1 = failed (a missing tool fails too).
 set -u
 
@@ -23,6 +27,9 @@ snowfield_pack=$4
 make_user_song=$5
 built_in_song=$6
 work_dir=$7
+OPENMPT_RENDER=${8:-}
+SOUND_COMPARE=${9:-}
+real_songs=("${@:10}")
 here=$(cd "$(dirname "$0")" && pwd)
 e2e_dir=$here/../e2e
 RATE=44100
@@ -40,12 +47,15 @@ FPS_FLOOR=20
 . "$e2e_dir/desktop.sh"
 # shellcheck source=../support/screen_looks.sh
 . "$here/../support/screen_looks.sh"
+# shellcheck source=../support/reference_sound/reference_sound.sh
+. "$here/../support/reference_sound/reference_sound.sh"
 built_in_title=$title
 
 for tool in Xvfb openbox xdotool xwininfo xprop xwd convert ffmpeg pulseaudio parec pactl; do
   command -v "$tool" >/dev/null 2>&1 || { say "FAIL: $tool is not installed"; exit 1; }
 done
-for file in "$program" "$xm2wav" "$pcm_blocks" "$snowfield_pack" "$make_user_song" "$built_in_song"; do
+for file in "$program" "$xm2wav" "$pcm_blocks" "$snowfield_pack" "$make_user_song" "$built_in_song" \
+  ${real_songs[0]:+"$OPENMPT_RENDER" "$SOUND_COMPARE" "${real_songs[@]}"}; do
   [ -e "$file" ] || { say "FAIL: $file does not exist (build everything first)"; exit 1; }
 done
 rm -rf "$work_dir"
@@ -168,8 +178,8 @@ run_user_song() {
   # Ten seconds of the song at least: the whole pass and into the loop.
   check_sound "$name" "$work_dir/render.wav" 500 "${args[@]}"
   check_looks "$name"
-  grep -q ": effect E9x: 5 times, first in pattern 0 row 4 (order 0, channel 2)" "$app_log" ||
-    fail "$name: stderr does not report the ignored E9x ($(grep -m1 E9x "$app_log"))"
+  grep -q ": effect E8x: 5 times, first in pattern 0 row 4 (order 0, channel 2)" "$app_log" ||
+    fail "$name: stderr does not report the ignored E8x ($(grep -m1 E8x "$app_log"))"
   grep -q "effect Fxx: 1 time, first in pattern 2 row 16 (order 2, channel 3)" "$app_log" ||
     fail "$name: stderr does not report the ignored Fxx"
   # The overlay's 14th line (the song's ignored commands) at y 7U + 8U x 13,
@@ -247,5 +257,25 @@ grep -q "snowfield: .*not a song.xm: not an XM file; the intro plays its own son
   fail "refused: stderr does not name the file and why ($(head -c 200 "$app_log"))"
 # Four seconds of the built-in song at least.
 check_sound refused "$work_dir/built-in.wav" 200
+
+# --- real: snowfield SONG.xm, against the reference player --------------------
+title=$built_in_title
+for real_song in "${real_songs[@]}"; do
+  name=real-$(basename "$real_song" .xm)
+  make_launcher "$name" "$program" "$real_song"
+  pulse_record "$work_dir/$name.raw" || { fail "$name: cannot record"; continue; }
+  if start_windowed "$name" "SDL_AUDIODRIVER=pulseaudio"; then
+    sleep "$REFERENCE_PLAY_SECONDS"
+    tap Escape 0.2
+    wait_exit "$name" 15
+  fi
+  pulse_stop_recording
+  if result=$(reference_sound_check "$name" "$work_dir/$name.raw" "$real_song" "$work_dir"); then
+    say "$result"
+  else
+    say "$result"
+    fail "$name: the song given on the command line does not sound like the reference at the sink"
+  fi
+done
 
 finish

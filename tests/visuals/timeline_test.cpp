@@ -237,6 +237,38 @@ TEST_F(Timeline, AnOrderCrossedWhileAFrameReadsIsNeverPairedWithTheNextOrdersRow
   EXPECT_EQ(timeline.end_text_on, 1);
 }
 
+// The music started at a later order (--order, or a watched song saved
+// again): the playback starts there, and that order brings its own look on
+// the scene the orders before it leave (the first order's flash long over):
+// the last order its end look with no flash, an order between a flash.
+TEST_F(Timeline, MusicStartedAtALaterOrderShowsThatOrdersLook) {
+  const struct {
+    int order;
+    uint8_t flash, end_text;
+  } cases[] = {{2, 0, 1}, {1, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order);
+    ResetVisuals(W, H);
+    final_overlay_on = 0;
+    music_start_order = c.order;
+    RenderAt(0.5);
+    fake_playback.order = c.order;
+    fake_playback.row = 0;
+    RenderAt(3.5);
+    EXPECT_EQ(fake_playback.started_order, c.order);
+    EXPECT_EQ(timeline.current_order, c.order);
+    EXPECT_EQ(timeline.boot_screen_on, 0);
+    EXPECT_EQ(timeline.noise_layers_on, 1);
+    EXPECT_EQ(timeline.badge_on, 1);
+    EXPECT_EQ(timeline.flash_on, c.flash);
+    EXPECT_EQ(timeline.zoom_on, c.flash);
+    EXPECT_EQ(timeline.end_text_on, c.end_text);
+    EXPECT_EQ(timeline.fade_on, c.end_text);
+    if (c.end_text != 0) ExpectFogColour(0.5f, 0.0f, 0.0f);
+  }
+  music_start_order = 0;
+}
+
 // Until the device has played some of the music, the boot screen stays and
 // no order starts, so order 0's look does not come before its sound.
 TEST_F(Timeline, NothingIsFollowedBeforeTheMusicIsHeard) {

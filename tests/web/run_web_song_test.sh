@@ -5,11 +5,13 @@
 # screen with snowfield-capture (OSMesa, the same program code), starts a
 # private PulseAudio server (tests/support/pulse_server.sh) that headless
 # Chromium plays into, and drives Chromium; pcm_blocks compares what the sink
-# played.
+# played; the real songs named are checked against the reference player
+# (openmpt_render, sound_compare).
 # Usage: run_web_song_test.sh WEB_DIR XM2WAV BUILT_IN_SONG.xm CAPTURE PCM_BLOCKS
-#        SOURCE_DIR WORK_DIR [SNOWFIELD_PACK]
+#        SOURCE_DIR WORK_DIR [SNOWFIELD_PACK [OPENMPT_RENDER SOUND_COMPARE REAL_SONG...]]
 set -euo pipefail
 web_dir=$1 xm2wav=$2 built_in=$3 capture=$4 pcm_blocks=$5 source_dir=$6 work_dir=$7 pack_tool=${8:-}
+reference_tools=("${@:9}")
 here=$(cd "$(dirname "$0")" && pwd)
 song=$source_dir/tests/fuzz/corpus/typical.xm
 
@@ -17,7 +19,7 @@ song=$source_dir/tests/fuzz/corpus/typical.xm
 source "$here/browser_setup.sh"
 browser_setup_tools || exit 1
 for file in "$web_dir/index.html" "$web_dir/snowfield.js" "$web_dir/snowfield.wasm" "$web_dir/snowfield.pack" \
-            "$xm2wav" "$built_in" "$capture" "$pcm_blocks" "$song"; do
+            "$xm2wav" "$built_in" "$capture" "$pcm_blocks" "$song" "${reference_tools[@]}"; do
   [ -e "$file" ] || { echo "missing: $file" >&2; exit 1; }
 done
 
@@ -38,10 +40,11 @@ pulse_start "$work_dir/pulse" || exit 1
 trap 'pulse_stop || true' EXIT
 export PULSE_SINK
 
+export XM2WAV=$xm2wav  # the watched song test renders from an order
 started=$(date +%s)
 status=0
 NODE_PATH=$modules/node_modules node "$here/web_song_test.js" "$web_dir" "$song" "$work_dir/song.wav" \
   "$built_in" "$work_dir/built_in.wav" "$work_dir/capture/frame_000002.png" "$pcm_blocks" "$source_dir" \
-  "$work_dir" "$pack_tool" || status=$?
+  "$work_dir" "$pack_tool" "${reference_tools[@]}" || status=$?
 echo "browser test of a musician's files: $(($(date +%s) - started)) s"
 exit $status

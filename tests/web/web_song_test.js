@@ -7,11 +7,19 @@
 // start; the address's ?song=, ?boot-text= and ?end-text= (its own server
 // only); the packed page folder that snowfield-pack writes, and a damaged
 // pack; and every XM of the song corpora handed to the running page, each
-// played or refused with a message. Test; depends on puppeteer-core,
-// static_server.js, png.js, sink.js (the private server that the caller
-// started, which the environment names) and the native pcm_blocks command.
+// played or refused with a message; a watched song (a file handle, as the
+// File System Access API gives one) saved while it plays, heard from the
+// order that was playing, then saved broken (a notice, and it plays on),
+// and a browser without that API told so in the question; then each real
+// song named, dropped on the page, sounding at the sink like the reference
+// player's render of it (tests/support/reference_sound's check, run through
+// bash). Test; depends on puppeteer-core, static_server.js, png.js, sink.js
+// (the private server that the caller started, which the environment names)
+// and the native pcm_blocks command (and openmpt_render and sound_compare for
+// the real songs).
 // Usage: node web_song_test.js WEB_DIR SONG.xm SONG.wav BUILT_IN.xm
-//        BUILT_IN.wav BOOT_FRAME.png PCM_BLOCKS SOURCE_DIR WORK_DIR [SNOWFIELD_PACK]
+//        BUILT_IN.wav BOOT_FRAME.png PCM_BLOCKS SOURCE_DIR WORK_DIR
+//        [SNOWFIELD_PACK [OPENMPT_RENDER SOUND_COMPARE REAL_SONG...]]
 'use strict';
 const {execFileSync} = require('child_process');
 const fs = require('fs');
@@ -22,8 +30,8 @@ const {decodePng} = require('./png.js');
 const {compareWithRender, startRecording, stopRecording} = require('./sink.js');
 const {startServer} = require('./static_server.js');
 
-const [webDir, songXm, songWav, builtInXm, builtInWav, bootFramePng, pcmBlocks, sourceDir, workDir, packTool] =
-    process.argv.slice(2);
+const [webDir, songXm, songWav, builtInXm, builtInWav, bootFramePng, pcmBlocks, sourceDir, workDir, packTool,
+       openmptRender, soundCompare, ...realSongs] = process.argv.slice(2);
 const CHROMIUM = '/usr/bin/chromium';
 const MUSIC_START_S = 3;
 const BLOCK_FRAMES = 884;
@@ -239,6 +247,85 @@ function noErrors(page, expected = []) {
 }
 
 // --- the runs ------------------------------------------------------------
+
+// Writes BYTES (base64) to the page's own file storage (the origin private
+// file system, whose handles are those the file picker gives) as
+// watched.xm, kept in window.watchedHandle.
+async function saveWatched(page, bytes) {
+  return page.evaluate(async (data) => {
+    const root = await navigator.storage.getDirectory();
+    window.watchedHandle = await root.getFileHandle('watched.xm', {create: true});
+    const writable = await window.watchedHandle.createWritable();
+    await writable.write(Uint8Array.from(atob(data), (c) => c.charCodeAt(0)));
+    await writable.close();
+  }, bytes.toString('base64'));
+}
+
+async function watchedSong(browser, url) {
+  say('--- a watched song saved again while it plays, then saved broken');
+  const page = await openPage(browser, url);
+  check(await question(page), 'the question is asked');
+  check(await page.evaluate(() => !!document.querySelector('.snowfield-watch-choice')),
+        'the question offers to watch a song');
+  // The first version is the built-in song's file (10.5 s an order), the
+  // second the test song, saved while the first's order 1 plays.
+  await saveWatched(page, fs.readFileSync(builtInXm));
+  await page.evaluate(() => SnowfieldFiles.watch(window.watchedHandle));
+  check(/song: watched\.xm \(watched\)/.test(await taken(page) || ''), `the question says: "${await taken(page)}"`);
+  const recording = path.join(workDir, 'watched.raw');
+  const recorder = await record(recording);
+  check(await answerNo(page), 'answered No with a click');
+  await sleep((MUSIC_START_S + 10.5 + 1.5) * 1000);
+  const saved = Date.now();
+  await saveWatched(page, fs.readFileSync(songXm));
+  let line = null;
+  for (let i = 0; i < 100 && !line; ++i) {
+    line = page.stderr.find((l) => l.includes('the song saved again plays from order'));
+    if (!line) await sleep(20);
+  }
+  check(line && line.includes('plays from order 1 (the order heard was 1)'),
+        `a save while order 1 plays: "${line}", ${line ? Date.now() - saved : '-'} ms after it at most`);
+  // Saved broken: a notice that says why, and the song plays on.
+  await sleep(1500);
+  await saveWatched(page, Buffer.from('not a song at all'));
+  check(await waitFor(page, () => !!document.querySelector('.snowfield-notice'), 3), 'a broken save brings a notice');
+  const [notice] = await notices(page);
+  check(notice && /^watched\.xm: .+\.\s+The intro plays on the last song that loaded\.$/.test(notice.text),
+        `the notice says why: "${notice ? oneLine(notice.text) : ''}"`);
+  await sleep(2000);
+  await recorder.stop();
+  const after = `${recording}.after`;
+  const rendered = path.join(workDir, 'watched-from-order1.wav');
+  execFileSync(process.env.XM2WAV, [songXm, rendered, '--seconds', '30', '--order', '1'], {stdio: 'ignore'});
+  const cut = afterFirstSilence(recording, RATE / 50, after);
+  check(cut, 'the first version stops before the second starts');
+  if (cut) {
+    checkHeard(after, rendered, 3, `then ${SONG_NAME} from order 1, on across the broken save`);
+    // From the render's start: its frame 100 comes 99 frames after the first
+    // sound (the render's first frame is silent).
+    const s = compareWithRender(pcmBlocks, {raw: after}, rendered, [100]);
+    const lead = s.heardAtMs(100) === null ? null : s.heardAtMs(100) - s.firstHeardMs;
+    check(lead !== null && Math.abs(lead - 99000 / RATE) < 0.5,
+          `the second version starts at order 1's start (its frame 100 heard ${lead === null ? 'never' : lead.toFixed(2) + ' ms'} after the first sound)`);
+  }
+  check(await programRuns(page), 'the program still runs');
+  noErrors(page);
+  await page.close();
+
+  say('--- a browser that cannot watch a file');
+  const plain = await browser.newPage();
+  await plain.evaluateOnNewDocument(() => { delete window.showOpenFilePicker; });
+  await plain.goto(url);
+  check(await question(plain), 'the question is asked');
+  const text = await plain.evaluate(() => {
+    const line = document.querySelector('.snowfield-watch-unavailable');
+    return line ? line.textContent : null;
+  });
+  check(text && /cannot watch a song for changes/.test(text) &&
+        !(await plain.evaluate(() => !!document.querySelector('.snowfield-watch-choice'))),
+        `the question says so: "${text}"`);
+  await plain.close();
+}
 
 function writeFixtures() {
   const files = path.join(workDir, 'files');
@@ -493,10 +580,50 @@ async function corpora(browser, url) {
   await page.close();
 }
 
+// --- real songs against the reference player ------------------------------
+
+// The sink check of the sound tests' shell helper, run as it is.
+function referenceSound(args) {
+  const helper = path.join(sourceDir, 'tests/support/reference_sound/reference_sound.sh');
+  return execFileSync('bash', ['-c', '. "$0"; ' + args.shift() + ' "$@"', helper, ...args],
+                      {env: {...process.env, OPENMPT_RENDER: openmptRender, SOUND_COMPARE: soundCompare},
+                       encoding: 'utf8'});
+}
+
+async function realSongsDropped(browser, url) {
+  const playSeconds = Number(referenceSound(['echo $REFERENCE_PLAY_SECONDS']).trim());
+  for (const song of realSongs) {
+    const name = `real-${path.basename(song, '.xm')}`;
+    say(`--- ${path.basename(song)} dropped on the page before the question, against the reference player`);
+    const page = await openPage(browser, url);
+    check(await question(page), 'the question is asked');
+    await dropFiles(page, [song]);
+    check(await waitFor(page, (n) => {
+      const shown = document.querySelector('.snowfield-dialog-chosen');
+      return shown && shown.textContent === `Taken: song: ${n}`;
+    }, 5, path.basename(song)), `the question names what it took: "${await taken(page)}"`);
+    const played = path.join(workDir, `${name}.raw`);
+    const recorder = await record(played);
+    check(await answerNo(page), 'answered No with a click');
+    await sleep(playSeconds * 1000);
+    await recorder.stop();
+    let result;
+    try {
+      result = {ok: true, text: referenceSound(['reference_sound_check', name, played, song, workDir])};
+    } catch (error) {
+      result = {ok: false, text: `${error.stdout || ''}${error.stderr || ''}`};
+    }
+    check(result.ok, result.text.trim());
+    check(await programRuns(page), 'the program still runs');
+    noErrors(page);
+    await page.close();
+  }
+}
+
 async function main() {
   if (!workDir || !fs.existsSync(path.join(webDir, 'index.html'))) {
     console.error('usage: node web_song_test.js WEB_DIR SONG.xm SONG.wav BUILT_IN.xm BUILT_IN.wav BOOT_FRAME.png ' +
-                  'PCM_BLOCKS SOURCE_DIR WORK_DIR [SNOWFIELD_PACK]');
+                  'PCM_BLOCKS SOURCE_DIR WORK_DIR [SNOWFIELD_PACK [OPENMPT_RENDER SOUND_COMPARE REAL_SONG...]]');
     process.exit(2);
   }
   fs.mkdirSync(workDir, {recursive: true});
@@ -516,7 +643,9 @@ async function main() {
     await refusedThenBuiltIn(browser, url, files);
     await address(browser, url, other.url);
     await packed(browser, files);
+    await watchedSong(browser, url);
     await corpora(browser, url);
+    await realSongsDropped(browser, url);
   } finally {
     await browser.close();
     server.close();

@@ -10,8 +10,14 @@
 # ahead of its sink by a lead of its own (docs/wine-sound.md). Then the
 # released snowfield.exe given the song as Explorer gives a dropped file, its
 # quoted path with spaces on the command line: the song heard against the
-# render from its start.
+# render from its start. Then each real song named, packed (by the Linux
+# snowfield-pack, whose bytes are the Windows one's) and run under Wine: what
+# the sink played sounds like the reference player's render of it
+# (tests/support/reference_sound). Last, paths outside the ANSI code page and
+# past MAX_PATH: the pack tool, the packed program and a given song in
+# folders named in Cyrillic, Greek and CJK (see that section).
 # Usage: wine_packed_test.sh SOURCE_DIR WINDOWS_BUILD_DIR WORK_DIR PCM_BLOCKS XM2WAV SNOWFIELD_PACK MAKE_USER_SONG
+#        [OPENMPT_RENDER SOUND_COMPARE REAL_SONG...]
 # Exit 0 = passed, 1 = failed (a missing tool fails too).
 set -u
 
@@ -22,6 +28,9 @@ pcm_blocks=$4
 xm2wav=$5
 snowfield_pack=$6
 make_user_song=$7
+OPENMPT_RENDER=${8:-}
+SOUND_COMPARE=${9:-}
+real_songs=("${@:10}")
 released_exe=$windows_build_dir/snowfield.exe
 pack_title="Tests Group - packed for Windows"
 # The end look against the moment the last order's first frame was heard:
@@ -42,6 +51,8 @@ wine_pid=
 . "$source_dir/tests/support/pulse_server.sh"
 # shellcheck source=../support/screen_looks.sh
 . "$source_dir/tests/support/screen_looks.sh"
+# shellcheck source=../support/reference_sound/reference_sound.sh
+. "$source_dir/tests/support/reference_sound/reference_sound.sh"
 
 say() { echo "wine packed: $*"; }
 fail() { say "FAIL: $*"; failures=$((failures + 1)); }
@@ -66,7 +77,11 @@ for tool in wine wineboot wineserver winepath Xvfb xdotool xwininfo xprop xwd co
   pulseaudio pactl parec openssl osslsigncode; do
   command -v "$tool" >/dev/null 2>&1 || die "$tool is not installed (scripts/install-deps.sh test)"
 done
-for tool in "$pcm_blocks" "$xm2wav" "$snowfield_pack" "$make_user_song"; do [ -x "$tool" ] || die "$tool was not built"; done
+for tool in "$pcm_blocks" "$xm2wav" "$snowfield_pack" "$make_user_song" \
+  ${real_songs[0]:+"$OPENMPT_RENDER" "$SOUND_COMPARE"}; do [ -x "$tool" ] || die "$tool was not built"; done
+for real_song in "${real_songs[@]}"; do
+  [ -f "$real_song" ] || die "$real_song is missing (scripts/install-deps.sh test installs its package)"
+done
 
 mkdir -p "$work_dir"
 if [ ! -f "$windows_build_dir/CMakeCache.txt" ]; then
@@ -283,6 +298,184 @@ say "dropped \"$dropped_path\": sound: $summary"
 [ "$(value blocks)" -ge 200 ] 2>/dev/null || fail "dropped: less than 4 s of the dropped song was heard"
 { [ "$(value stale)" = 0 ] && [ "$(value realignments)" = 0 ] && [ "$(value foreign)" = 0 ]; } ||
   fail "dropped: the sound is not the dropped song's render in order"
+
+# --- Paths outside the ANSI code page, and past MAX_PATH -------------------
+# Folders and files named in Cyrillic, Greek and CJK, which the A calls turn
+# into '?': snowfield-pack.exe in such a folder packs a song and a boot text
+# from others; the packed program plays its pack from each script's folder;
+# the released program plays a song given from one; and a packed program in
+# a folder deeper than MAX_PATH (260) plays with a song from there.
+# Wine takes its arguments in the locale's charset: UTF-8 here.
+export LC_ALL=C.UTF-8
+paths_dir=$work_dir/paths
+rm -rf "$paths_dir"
+release_dir=$paths_dir/Выпуск
+greek_dir=$paths_dir/Μουσική
+cjk_dir=$paths_dir/歌
+cyrillic_dir=$paths_dir/Музыка2
+mkdir -p "$release_dir" "$greek_dir" "$cjk_dir"
+cp "$released_exe" "$windows_build_dir/snowfield-pack.exe" "$release_dir/"
+cp "$song" "$greek_dir/Τραγούδι.xm"
+cp "$source_dir/tests/user_song/boot.txt" "$cjk_dir/起動.txt"
+"$snowfield_pack" --song "$song" --boot-text "$source_dir/tests/user_song/boot.txt" --end-text "$end_text" \
+  --title "$pack_title" --out "$work_dir/paths-on-linux" --from "$work_dir/release" >"$work_dir/paths-pack-linux.log" 2>&1 ||
+  die "snowfield-pack: $(tail -2 "$work_dir/paths-pack-linux.log" | tr '\n' ' ')"
+(cd "$paths_dir" && timeout 120 wine "Выпуск/snowfield-pack.exe" --song "Μουσική\Τραγούδι.xm" --boot-text "歌/起動.txt" \
+  --end-text "$(winepath -w "$end_text")" --title "$pack_title" --out "Музыка2") >"$work_dir/paths-pack.log" 2>&1
+code=$?
+if [ "$code" != 0 ] || [ ! -f "$cyrillic_dir/snowfield.exe" ]; then
+  fail "snowfield-pack.exe from Выпуск with Greek and CJK inputs: exit $code: $(tail -3 "$work_dir/paths-pack.log" | tr '\n' ' ')"
+  mkdir -p "$cyrillic_dir"
+  cp "$work_dir/paths-on-linux/snowfield.exe" "$cyrillic_dir/snowfield.exe"  # the runs below still run
+else
+  cmp -s "$cyrillic_dir/snowfield.exe" "$work_dir/paths-on-linux/snowfield.exe" ||
+    fail "snowfield-pack.exe from Выпуск wrote another program than the Linux tool from the same inputs"
+  say "snowfield-pack.exe in Выпуск: $(grep -m1 'bytes of program' "$work_dir/paths-pack.log" | tr -d '\r')"
+fi
+cp "$cyrillic_dir/snowfield.exe" "$greek_dir/snowfield.exe"
+cp "$cyrillic_dir/snowfield.exe" "$cjk_dir/snowfield.exe"
+# 8 folders of 31 characters under the work folder: past 300 UTF-16 units.
+long_dir=$paths_dir
+for i in 1 2 3 4 5 6 7 8; do long_dir+="/Очень-длинная-папка-с-музыкой-$i"; done
+mkdir -p "$long_dir"
+cp "$cyrillic_dir/snowfield.exe" "$long_dir/snowfield.exe"
+cp "$song" "$long_dir/Песня.xm"
+# By hand: winepath cuts a path at MAX_PATH. Wine's drive Z: is /.
+long_song=Z:$(realpath "$long_dir/Песня.xm" | tr / '\\')
+say "the deep folder's song is ${#long_song} characters long on Windows"
+[ "${#long_song}" -gt 260 ] || fail "the deep folder's song path is not longer than MAX_PATH"
+
+# Runs EXE (and its arguments) under Wine: the question under TITLE, No, the
+# boot screen at half a second in NAME-boot.png, 5 s of music recorded and
+# compared with the render, Escape. A refusal on stderr fails it.
+run_path_case() {
+  local name=$1 with_title=$2
+  shift 2
+  rm -f "$work_dir/$name-boot.png"
+  STAMP_COMMAND="$pcm_blocks stamp $work_dir/$name.raw $work_dir/$name.stamps" pulse_record "$work_dir/$name.raw" ||
+    { fail "$name: cannot record the sink"; return 1; }
+  wine "$@" >"$work_dir/$name.log" 2>&1 &
+  wine_pid=$!
+  local shown=
+  if ! wait_question "$with_title"; then
+    fail "$name: no question under \"$with_title\" ($(titled_windows ERROR | head -1); $(tr -d '\r' <"$work_dir/$name.log" | grep -m2 snowfield: | tr '\n' ' '))"
+  else
+    sleep 0.3
+    xdotool key Escape
+    local window=
+    for _ in $(seq 200); do
+      window=$(titled_windows "$with_title" | awk '$2 >= 640' | tail -1)
+      [ -n "$window" ] && break
+      sleep 0.1
+    done
+    if [ -z "$window" ]; then
+      fail "$name: no display window after answering No"
+    else
+      shown=$(now)
+      sleep 0.5
+      xwd -silent -id "${window%% *}" 2>/dev/null | convert xwd:- "$work_dir/$name-boot.png" 2>/dev/null
+      while awk -v e="$(elapsed "$shown")" 'BEGIN { exit !(e < 8.5) }'; do sleep 0.1; done
+      xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
+    fi
+  fi
+  for _ in $(seq 100); do kill -0 "$wine_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$wine_pid" 2>/dev/null && { kill -KILL "$wine_pid" 2>/dev/null; fail "$name: the program did not end on Escape"; }
+  wait "$wine_pid" 2>/dev/null
+  wine_pid=
+  pulse_stop_recording
+  if tr -d '\r' <"$work_dir/$name.log" | grep -q '^snowfield: '; then
+    fail "$name: $(tr -d '\r' <"$work_dir/$name.log" | grep -m1 '^snowfield: ')"
+  fi
+  [ -n "$shown" ] || return 1
+  "$pcm_blocks" compare "$work_dir/$name.raw" "$work_dir/render.wav" --stamps "$work_dir/$name.stamps" \
+    >"$work_dir/$name-compare.txt" 2>&1 || { fail "$name: pcm_blocks could not compare"; return 1; }
+  summary=$(grep '^summary' "$work_dir/$name-compare.txt")
+  say "$name: sound: $summary"
+  [ "$(value blocks)" -ge 150 ] 2>/dev/null || fail "$name: less than 3 s of the song was heard"
+  { [ "$(value stale)" = 0 ] && [ "$(value realignments)" = 0 ] && [ "$(value foreign)" = 0 ]; } ||
+    fail "$name: the sound is not the song's render in order"
+}
+
+# The pack's boot text in place of the built-in one on the boot screen of
+# NAME (the first lines), the rest of the console as the released one's.
+check_boot_text() {
+  local name=$1 text rest
+  [ -f "$work_dir/$name-boot.png" ] && [ -f "$work_dir/path-dropped-boot.png" ] || return 0
+  text=$(compare -metric AE -crop 700x40+20+28 "$work_dir/path-dropped-boot.png" "$work_dir/$name-boot.png" null: 2>&1)
+  rest=$(compare -metric AE -crop 700x200+20+250 "$work_dir/path-dropped-boot.png" "$work_dir/$name-boot.png" null: 2>&1)
+  say "$name: boot screen against the released one's: $text pixels differ in the text's first lines, $rest below"
+  { [ "${text:-0}" -gt 500 ] 2>/dev/null && [ "$rest" = 0 ]; } ||
+    fail "$name: the boot screen does not show the pack's boot text"
+}
+
+run_path_case path-dropped "Mandrel 2718 - snowfield cracktro" "$release_dir/snowfield.exe" \
+  "$(winepath -w "$greek_dir/Τραγούδι.xm")"
+for dir in "$cyrillic_dir" "$greek_dir" "$cjk_dir"; do
+  name=path-packed-$(basename "$dir")
+  run_path_case "$name" "$pack_title" "$dir/snowfield.exe"
+  check_boot_text "$name"
+done
+run_path_case path-long "$pack_title" "$long_dir/snowfield.exe" "$long_song"
+check_boot_text path-long
+
+# A file that is not a song, given from the CJK folder: refused for what it
+# is, under its whole name, on stderr and in the ERROR box.
+printf 'not a song' >"$cjk_dir/не песня.xm"
+refused_path=Z:$(realpath "$cjk_dir/не песня.xm" | tr / '\\')
+rm -f "$work_dir/path-refused-box.png"
+wine "$release_dir/snowfield.exe" "$refused_path" >"$work_dir/path-refused.log" 2>&1 &
+wine_pid=$!
+box=
+for _ in $(seq 100); do
+  box=$(titled_windows ERROR | head -1)
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+if [ -z "$box" ]; then
+  fail "path-refused: no ERROR box"
+else
+  sleep 0.5
+  xwd -silent -id "${box%% *}" 2>/dev/null | convert xwd:- "$work_dir/path-refused-box.png" 2>/dev/null
+fi
+said=$(tr -d '\r' <"$work_dir/path-refused.log" | grep -m1 '^snowfield: ')
+expected="snowfield: $refused_path: not an XM file"
+if [ "${said#"$expected"}" != "$said" ]; then say "path-refused: $said"; else
+  fail "path-refused: stderr says \"$said\", not \"$expected...\""
+fi
+kill -KILL "$wine_pid" 2>/dev/null
+wait "$wine_pid" 2>/dev/null
+wine_pid=
+
+# --- Real songs, each in a pack of its own, against the reference player ----
+for real_song in "${real_songs[@]}"; do
+  name=real-$(basename "$real_song" .xm)
+  real_title="Tests Group - $(basename "$real_song" .xm)"
+  rm -rf "$work_dir/$name"
+  "$snowfield_pack" --song "$real_song" --title "$real_title" --out "$work_dir/$name" --from "$work_dir/release" \
+    >"$work_dir/$name-pack.log" 2>&1 || { fail "$name: snowfield-pack: $(tail -2 "$work_dir/$name-pack.log" | tr '\n' ' ')"; continue; }
+  pulse_record "$work_dir/$name.raw" || die "cannot record the sink"
+  wine "$work_dir/$name/snowfield.exe" >"$work_dir/wine-$name.log" 2>&1 &
+  wine_pid=$!
+  if ! wait_question "$real_title"; then
+    fail "$name: no question under \"$real_title\" ($(head -c 200 "$work_dir/wine-$name.log"))"
+  else
+    sleep 0.3
+    xdotool key Escape
+    sleep "$REFERENCE_PLAY_SECONDS"
+    xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
+    for _ in $(seq 100); do kill -0 "$wine_pid" 2>/dev/null || break; sleep 0.1; done
+  fi
+  kill -0 "$wine_pid" 2>/dev/null && { kill -KILL "$wine_pid" 2>/dev/null; fail "$name: the program did not end on Escape"; }
+  wait "$wine_pid" 2>/dev/null
+  wine_pid=
+  pulse_stop_recording
+  if result=$(reference_sound_check "$name" "$work_dir/$name.raw" "$real_song" "$work_dir"); then
+    say "$result"
+  else
+    say "$result"
+    fail "$name: the packed song does not sound like the reference at the sink"
+  fi
+done
 
 if [ "$failures" -eq 0 ]; then say "passed"; exit 0; fi
 say "$failures check(s) failed; logs in $work_dir"

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -193,8 +194,9 @@ TEST_F(Xm2Wav, ReportListsWhatTheEngineIgnores) {
 
 TEST_F(Xm2Wav, RendersOnceThroughTheSongAndAgainTheSame) {
   const std::string song = Save("song.xm", WriteXm(ReportSong()));
-  ASSERT_EQ(0, Xm2wav(song + " " + PathOf("one.wav")).exit_code);
-  ASSERT_EQ(0, Xm2wav(song + " " + PathOf("two.wav")).exit_code);
+  // The intro engine ignores the song's F06, so its rows keep 3 ticks.
+  ASSERT_EQ(0, Xm2wav("--engine intro " + song + " " + PathOf("one.wav")).exit_code);
+  ASSERT_EQ(0, Xm2wav("--engine intro " + song + " " + PathOf("two.wav")).exit_code);
   const WavInfo wav = ReadWav(PathOf("one.wav"));
   EXPECT_EQ(44100u, wav.rate);
   EXPECT_EQ(2, wav.channels);
@@ -206,6 +208,27 @@ TEST_F(Xm2Wav, RendersOnceThroughTheSongAndAgainTheSame) {
   bool any_sound = false;
   for (int16_t s : wav.samples) any_sound = any_sound || s != 0;
   EXPECT_TRUE(any_sound);
+}
+
+// From order 1: its rows 0..3, then the break to rows 2..7 of order 2, the
+// song's end; an order the song does not have is refused.
+TEST_F(Xm2Wav, OrderStartsTheRenderThere) {
+  const std::string song = Save("song.xm", WriteXm(ReportSong()));
+  // The intro engine, which leaves the song's F06 out: 3 ticks a row.
+  const ToolRun run = Xm2wav("--engine intro " + song + " " + PathOf("from1.wav") + " --order 1");
+  ASSERT_EQ(0, run.exit_code) << run.err;
+  EXPECT_EQ((4 + 6) * 3 * 882 * 2u, ReadWav(PathOf("from1.wav")).samples.size());
+  // The tracker engine plays until a row comes again: order 1, order 2 from
+  // row 2, then the restart into order 0, whose F06 makes 6 ticks a row.
+  ASSERT_EQ(0, Xm2wav("--engine tracker " + song + " " + PathOf("tracker1.wav") + " --order 1").exit_code);
+  EXPECT_EQ((4 * 3 + 6 * 3 + 8 * 6) * 882 * 2u, ReadWav(PathOf("tracker1.wav")).samples.size());
+
+  const ToolRun past = Xm2wav(song + " " + PathOf("from3.wav") + " --order 3");
+  EXPECT_EQ(1, past.exit_code);
+  EXPECT_EQ("xm2wav: " + song + ": has no order 3 (its orders are 0 to 2)\n", past.err);
+  EXPECT_FALSE(Exists(PathOf("from3.wav")));
+  EXPECT_EQ(1, Xm2wav(song + " " + PathOf("x.wav") + " --order -1").exit_code);
+  EXPECT_EQ(1, Xm2wav(song + " " + PathOf("x.wav") + " --order 1x").exit_code);
 }
 
 TEST_F(Xm2Wav, SecondsGiveThatLength) {
@@ -230,6 +253,34 @@ TEST_F(Xm2Wav, SamplesAreTheOfflineRenderersOwn) {
   EndOfflineRender(&render);
   FreeModule(module);
   EXPECT_TRUE(direct == wav.samples);
+}
+
+// Each channel soloed, the renders add up to the whole mix (to the rounding of
+// each 16-bit sample), and a solo render of a channel that plays is not the
+// whole mix. Channels 0 and 1 play notes, channel 2 only a break.
+TEST_F(Xm2Wav, SolosAddUpToTheMix) {
+  XmSong two_voices = ReportSong();
+  two_voices.patterns[0].cells[1] = {61, 1, 0x30, 0, 0};
+  const std::string song = Save("song.xm", WriteXm(two_voices));
+  ASSERT_EQ(0, Xm2wav(song + " " + PathOf("all.wav")).exit_code);
+  const WavInfo all = ReadWav(PathOf("all.wav"));
+  std::vector<int32_t> sum(all.samples.size(), 0);
+  for (int channel = 0; channel < 3; ++channel) {
+    const std::string out = PathOf("solo" + std::to_string(channel) + ".wav");
+    const ToolRun run = Xm2wav(song + " " + out + " --solo " + std::to_string(channel));
+    ASSERT_EQ(0, run.exit_code) << run.err;
+    const WavInfo solo = ReadWav(out);
+    ASSERT_EQ(all.samples.size(), solo.samples.size());
+    if (channel < 2) {
+      EXPECT_FALSE(solo.samples == all.samples) << "channel " << channel;
+    }
+    for (size_t i = 0; i < sum.size(); ++i) sum[i] += solo.samples[i];
+  }
+  int32_t worst = 0;
+  for (size_t i = 0; i < sum.size(); ++i) worst = std::max(worst, abs(sum[i] - all.samples[i]));
+  EXPECT_LE(worst, 2);
+  EXPECT_EQ(1, Xm2wav(song + " " + PathOf("x.wav") + " --solo 32").exit_code);
+  EXPECT_EQ(1, Xm2wav(song + " " + PathOf("x.wav") + " --solo one").exit_code);
 }
 
 }  // namespace

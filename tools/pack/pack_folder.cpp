@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "tools/pack/pack_paths.h"
 #include "tools/xm_bytes/xm_bytes.h"
 
 namespace fs = std::filesystem;
@@ -37,7 +38,7 @@ bool Within(const fs::path& inner, const fs::path& outer) {
 // and no trailing separator, so that its parent is the folder holding it.
 bool Resolve(const std::string& path, fs::path* resolved) {
   std::error_code error;
-  fs::path absolute = fs::weakly_canonical(fs::absolute(path, error), error);
+  fs::path absolute = fs::weakly_canonical(fs::absolute(Utf8Path(path), error), error);
   if (error) {
     fprintf(stderr, "snowfield-pack: %s: %s\n", path.c_str(), error.message().c_str());
     return false;
@@ -54,7 +55,7 @@ bool ReadEarlierItem(const fs::path& item, const char* name, std::string* descri
   std::vector<uint8_t> bytes;
   PackContents contents;
   PackStatus status = PACK_ABSENT;
-  if (ReadFileBytes(file.string().c_str(), &bytes)) {
+  if (ReadFileBytes(Utf8Name(file).c_str(), &bytes)) {
     status = page ? ReadPackPayload(bytes.data(), bytes.size(), &contents)
                   : FindProgramPayload(bytes.data(), bytes.size(), &contents);
   }
@@ -77,12 +78,12 @@ fs::path Beside(const fs::path& target, const char* what) {
 #endif
   // Appended piece by piece: GCC 12 at -O3 warns (falsely) on "literal" + string.
   std::string name = ".";
-  name += target.filename().string();
+  name += Utf8Name(target.filename());
   name += ".snowfield-pack-";
   name += what;
   name += "-";
   name += std::to_string(id);
-  return target.parent_path() / name;
+  return target.parent_path() / Utf8Path(name);
 }
 
 // The text in double quotes.

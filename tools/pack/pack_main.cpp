@@ -9,23 +9,21 @@
 // RELEASE_DIR (by default the folder this tool is in) holds the released
 // snowfield, snowfield.exe and web/; each of them that is there is packed.
 // DIR is made whole or not at all: the pack is written into a folder beside
-// it, which takes DIR's place only when every file is written.
+// it, which takes DIR's place only when every file is written. Paths are
+// UTF-8 (on Windows taken from the wide command line).
 #include <stdio.h>
 #include <string.h>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "shell/platform/file_names.h"
 #include "tools/pack/pack_folder.h"
 #include "tools/pack/pack_inputs.h"
 #include "tools/pack/pack_outputs.h"
+#include "tools/pack/pack_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -39,21 +37,12 @@ int Usage() {
 }
 
 std::string ToolFolder() {
-  char path[4096];
-#ifdef _WIN32
-  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path - 1);
-  if (length == 0 || length >= sizeof path - 1) return ".";
-#else
-  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return ".";
-#endif
-  path[length] = '\0';
-  return fs::path(path).parent_path().string();
+  std::vector<char> path(3 * 32768 + 1);  // the UTF-8 of the longest Windows path
+  if (ProgramFileUtf8(path.data(), path.size()) == 0) return ".";
+  return Utf8Name(Utf8Path(path.data()).parent_path());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int PackMain(int argc, const char* const* argv) {
   const char* song = nullptr;
   const char* boot = nullptr;
   const char* end = nullptr;
@@ -77,7 +66,7 @@ int main(int argc, char** argv) {
     *value = argv[++i];
   }
   if (song == nullptr || out == nullptr) return Usage();
-  const fs::path release = from != nullptr ? fs::path(from) : fs::path(ToolFolder());
+  const fs::path release = Utf8Path(from != nullptr ? from : ToolFolder());
 
   PackInputs inputs;
   if (!ReadPackInputs(song, boot, end, title, &inputs)) return 1;
@@ -89,25 +78,26 @@ int main(int argc, char** argv) {
   bool packed[2] = {};
   for (int i = 0; i < 2; ++i) {
     packed[i] = fs::is_regular_file(release / programs[i]);
-    if (!packed[i]) printf("%s: not in the release folder; not packed\n", (release / programs[i]).string().c_str());
+    if (!packed[i]) printf("%s: not in the release folder; not packed\n", Utf8Name(release / programs[i]).c_str());
   }
   const bool page = fs::is_directory(release / "web");
-  if (!page) printf("%s: not in the release folder; not packed\n", (release / "web").string().c_str());
+  if (!page) printf("%s: not in the release folder; not packed\n", Utf8Name(release / "web").c_str());
   if (!packed[0] && !packed[1] && !page) {
-    fprintf(stderr, "snowfield-pack: %s holds none of snowfield, snowfield.exe, web/\n", release.string().c_str());
+    fprintf(stderr, "snowfield-pack: %s holds none of snowfield, snowfield.exe, web/\n", Utf8Name(release).c_str());
     return 1;
   }
 
   PackFolder folder;
-  if (!PreparePackFolder(out, release.string(), &folder)) return 1;
+  const std::string release_name = Utf8Name(release);
+  if (!PreparePackFolder(out, release_name, &folder)) return 1;
   if (folder.replaces) printf("%s: holds the pack of %s, which this one replaces\n", out, folder.earlier.c_str());
   if (!StartPackFolder(&folder)) return 1;
-  const std::string staging = folder.staging.string();
+  const std::string staging = Utf8Name(folder.staging);
   bool ok = true;
   for (int i = 0; i < 2 && ok; ++i) {
-    ok = !packed[i] || WritePackedProgram(release.string(), staging, programs[i], payload);
+    ok = !packed[i] || WritePackedProgram(release_name, staging, programs[i], payload);
   }
-  ok = ok && (!page || WritePackedPage(release.string(), staging, payload));
+  ok = ok && (!page || WritePackedPage(release_name, staging, payload));
   if (!ok || !FinishPackFolder(folder)) {
     AbandonPackFolder(folder);
     if (folder.replaces) {
@@ -120,3 +110,27 @@ int main(int argc, char** argv) {
          folder.replaces ? ", in place of the pack of " : "", folder.replaces ? folder.earlier.c_str() : "");
   return 0;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// main would get the arguments in the ANSI code page, which turns other
+// characters into '?'; wmain (linked with -municode) gets them in UTF-16.
+int wmain(int argc, wchar_t** wide_argv) {
+  std::vector<std::string> arguments(static_cast<size_t>(argc));
+  std::vector<const char*> argv(static_cast<size_t>(argc) + 1, nullptr);
+  for (int i = 0; i < argc; ++i) {
+    std::string& argument = arguments[static_cast<size_t>(i)];
+    argument.resize(3 * wcslen(wide_argv[i]) + 1);
+    if (!WideToUtf8(wide_argv[i], argument.data(), argument.size())) {
+      fprintf(stderr, "snowfield-pack: argument %d is not valid UTF-16\n", i);
+      return 2;
+    }
+    argument.resize(strlen(argument.c_str()));
+    argv[static_cast<size_t>(i)] = argument.c_str();
+  }
+  return PackMain(argc, argv.data());
+}
+#else
+int main(int argc, char** argv) { return PackMain(argc, argv); }
+#endif

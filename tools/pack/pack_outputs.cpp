@@ -1,5 +1,6 @@
 // Writes the packed programs and page (see pack_outputs.h). Tool, one thread;
-// depends on the pack payload reader for where a program's image ends.
+// depends on the pack payload reader for where a program's image ends, and
+// on the platform's file names (paths are UTF-8).
 #include "tools/pack/pack_outputs.h"
 
 #include <errno.h>
@@ -16,6 +17,8 @@
 #include <system_error>
 
 #include "shell/pack_payload.h"
+#include "shell/platform/file_names.h"
+#include "tools/pack/pack_paths.h"
 #include "tools/xm_bytes/xm_bytes.h"
 
 namespace fs = std::filesystem;
@@ -27,7 +30,7 @@ namespace {
 // Null, or why not (errno's text of the first call that failed).
 const char* WriteBytes(const fs::path& path, const uint8_t* first, size_t first_size, const uint8_t* second,
                        size_t second_size) {
-  FILE* file = fopen(path.string().c_str(), "wb");
+  FILE* file = OpenFileUtf8(Utf8Name(path).c_str(), "wb");
   if (file == nullptr) return strerror(errno);
   // An empty part may come as a null pointer, which fwrite must not get.
   auto put = [file](const uint8_t* bytes, size_t size) {
@@ -53,7 +56,7 @@ bool CannotBeWritten(const fs::path& path, const char* reason) {
 bool CopyPageFile(const fs::path& source, const fs::path& target) {
   std::vector<uint8_t> bytes;
   errno = 0;
-  if (!ReadFileBytes(source.string().c_str(), &bytes)) {
+  if (!ReadFileBytes(Utf8Name(source).c_str(), &bytes)) {
     fprintf(stderr, "snowfield-pack: %s: cannot be read: %s\n", source.string().c_str(),
             strerror(errno != 0 ? errno : EIO));
     return false;
@@ -74,10 +77,10 @@ bool MakeFolder(const fs::path& path) {
 
 bool WritePackedProgram(const std::string& release_dir, const std::string& out_dir, const char* name,
                         const std::vector<uint8_t>& payload) {
-  const fs::path source = fs::path(release_dir) / name;
-  const fs::path target = fs::path(out_dir) / name;
+  const fs::path source = Utf8Path(release_dir) / name;
+  const fs::path target = Utf8Path(out_dir) / name;
   std::vector<uint8_t> program;
-  if (!ReadFileBytes(source.string().c_str(), &program)) {
+  if (!ReadFileBytes(Utf8Name(source).c_str(), &program)) {
     fprintf(stderr, "snowfield-pack: %s: cannot be read\n", source.string().c_str());
     return false;
   }
@@ -122,8 +125,8 @@ bool WritePackedProgram(const std::string& release_dir, const std::string& out_d
 
 bool WritePackedPage(const std::string& release_dir, const std::string& out_dir,
                      const std::vector<uint8_t>& payload) {
-  const fs::path source = fs::path(release_dir) / "web";
-  const fs::path target = fs::path(out_dir) / "web";
+  const fs::path source = Utf8Path(release_dir) / "web";
+  const fs::path target = Utf8Path(out_dir) / "web";
   if (!MakeFolder(target)) return false;
   // Only plain files and folders are copied: a link in the release folder is
   // not followed out of it. Every step's error is taken before the next.

@@ -1,10 +1,13 @@
 // xm2wav: renders an XM file to a 16-bit stereo 44100 Hz WAVE file through
-// the intro's own loader, tick engine and mixing loop (the offline renderer),
-// once through the song or for a given time, and prints the song's header.
+// the intro's own loader, engines and mixing loop (the offline renderer),
+// once through the song or for a given time, from its first order or another,
+// and prints the song's header. The engine is the one the intro would play the
+// song with (its own for the built-in song, the tracker engine for any other)
+// unless --engine names one.
 // Tool, one thread; reads the file and serves it to the loader from memory
-// (xm_bytes), which also says on which tick the song wraps.
+// (xm_bytes), which also says on which tick the intro's engine wraps.
 //
-// Usage: xm2wav SONG.xm OUT.wav [--seconds N] [--report]
+// Usage: xm2wav [--engine intro|tracker] SONG.xm OUT.wav [--seconds N] [--order N] [--report] [--solo CHANNEL]
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -14,9 +17,12 @@
 
 #include "audio/offline_render.h"
 #include "audio/output_settings.h"
+#include "audio/voice.h"
+#include "replayer/effect_report.h"
+#include "replayer/engine_choice.h"
 #include "replayer/module.h"
 #include "replayer/tick_engine.h"
-#include "replayer/effect_report.h"
+#include "replayer/tracker/tracker_engine.h"
 #include "replayer/xm_diagnosis.h"
 #include "tools/xm2wav/wav_file.h"
 #include "tools/xm_bytes/song_wrap.h"
@@ -28,18 +34,40 @@ constexpr double MAX_SONG_SECONDS = 3600.0;  // a song that has not wrapped by t
 
 std::vector<uint8_t> song_bytes;
 
-// The first tick that wraps the song, by its index among the handler's calls.
+// Where the song first starts to repeat, as the frame its tick begins at.
 struct WrapWatch {
-  int64_t ticks;  // tick_handler calls so far
-  int64_t wrap_tick;  // index of the tick that wrapped; -1 not yet
+  TickHandler engine;  // the handler watched
+  int64_t frames;  // frames of the ticks so far
+  int64_t wrap_frame;  // -1 not yet
 };
 
-WrapWatch wrap_watch = {0, -1};
+WrapWatch wrap_watch = {nullptr, 0, -1};
 
-Module* WatchedAdvanceTick(Module* module) {
-  if (TickWrapsSong(module) && wrap_watch.wrap_tick < 0) wrap_watch.wrap_tick = wrap_watch.ticks;
-  ++wrap_watch.ticks;
-  return AdvanceTick(module);
+int32_t solo_channel = -1;  // -1: every channel heard
+
+// Silences every mixed voice but the solo channel's after a tick: channel c
+// sounds on voice c and on its partner c + VOICE_BANK_OFFSET (a note's fade-out
+// voice). The engine runs unchanged, so song flow and memories stay as they are.
+void SilenceOtherChannels(int32_t solo) {
+  for (int32_t i = 0; i < MIXED_VOICE_COUNT; ++i) {
+    if (i % VOICE_BANK_OFFSET == solo) continue;
+    Voice& voice = voices[i];
+    voice.volume_left = voice.volume_right = 0;
+    voice.current_left = voice.current_right = 0;
+    voice.ramp_target_left = voice.ramp_target_right = 0;
+    voice.ramp_remaining = 0;
+  }
+}
+
+Module* WatchedTick(Module* module) {
+  const bool intro = wrap_watch.engine == AdvanceTick;
+  if (intro && TickWrapsSong(module) && wrap_watch.wrap_frame < 0) wrap_watch.wrap_frame = wrap_watch.frames;
+  wrap_watch.engine(module);
+  // The tracker engine knows its pass from the rows it has played.
+  if (!intro && TrackerPassEnded() && wrap_watch.wrap_frame < 0) wrap_watch.wrap_frame = wrap_watch.frames;
+  if (solo_channel >= 0) SilenceOtherChannels(solo_channel);
+  wrap_watch.frames += module->samples_per_tick;
+  return module;
 }
 
 std::string SongName(const std::vector<uint8_t>& bytes) {
@@ -63,6 +91,7 @@ void PrintHeader(const char* path, const Module* module) {
   printf("\n  speed        %d ticks per row\n", module->default_speed);
   printf("  bpm          %d\n", module->default_bpm);
   printf("  frequencies  %s\n", (module->module_flags & LINEAR_FREQUENCIES) != 0 ? "linear" : "amiga");
+  printf("  engine       %s\n", PlaysThroughTracker(module) ? "tracker" : "intro");
 }
 
 int Fail(const char* path, const std::string& reason) {
@@ -71,7 +100,9 @@ int Fail(const char* path, const std::string& reason) {
 }
 
 int Usage() {
-  fprintf(stderr, "usage: xm2wav SONG.xm OUT.wav [--seconds N] [--report]\n");
+  fprintf(stderr,
+          "usage: xm2wav [--engine intro|tracker] SONG.xm OUT.wav [--seconds N] [--order N] [--report] "
+          "[--solo CHANNEL]\n");
   return 1;
 }
 
@@ -82,14 +113,34 @@ int main(int argc, char** argv) {
   const char* wav_path = nullptr;
   double seconds = -1.0;
   bool report = false;
+  const char* engine = nullptr;
+  long start_order = 0;
   for (int i = 1; i < argc; ++i) {
     if (strcmp(argv[i], "--report") == 0) {
       report = true;
+    } else if (strcmp(argv[i], "--engine") == 0 && i + 1 < argc) {
+      engine = argv[++i];
+      if (strcmp(engine, "intro") != 0 && strcmp(engine, "tracker") != 0) return Usage();
     } else if (strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
       char* end = nullptr;
       seconds = strtod(argv[++i], &end);
       if (end == argv[i] || *end != '\0' || !(seconds > 0.0) || seconds > MAX_SONG_SECONDS) {
         fprintf(stderr, "xm2wav: --seconds wants a time above 0 and at most %.0f\n", MAX_SONG_SECONDS);
+        return 1;
+      }
+    } else if (strcmp(argv[i], "--solo") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      const long channel = strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || channel < 0 || channel >= MAX_CHANNELS) {
+        fprintf(stderr, "xm2wav: --solo wants a channel from 0 to %d\n", MAX_CHANNELS - 1);
+        return 1;
+      }
+      solo_channel = static_cast<int32_t>(channel);
+    } else if (strcmp(argv[i], "--order") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      start_order = strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || start_order < 0 || start_order >= ORDER_TABLE_SIZE) {
+        fprintf(stderr, "xm2wav: --order wants an order number from 0 to %d\n", ORDER_TABLE_SIZE - 1);
         return 1;
       }
     } else if (argv[i][0] == '-' && argv[i][1] == '-') {
@@ -111,16 +162,33 @@ int main(int argc, char** argv) {
     DiagnoseXm(song_bytes.data(), song_bytes.size(), reason, sizeof reason);
     return Fail(song_path, reason);
   }
+  if (engine != nullptr && strcmp(engine, "intro") == 0) UseIntroEngine(module);
+  if (engine != nullptr && strcmp(engine, "tracker") == 0) UseTrackerEngine(module);
   PrintHeader(song_path, module);
   if (report) {
+    // The lines name what the intro's engine ignores, whichever engine renders.
     const int32_t count = ReportUnperformedCommands(module, stdout);
     printf("%d command%s not performed\n", count, count == 1 ? "" : "s");
+    if (PlaysThroughTracker(module)) {
+      UnperformedSummary summary;
+      SummariseUnperformedCommands(module, &summary);
+      printf("tracker engine: %d command%s with no action in the tracker\n", summary.total,
+             summary.total == 1 ? "" : "s");
+    }
   }
 
-  module->tick_handler = WatchedAdvanceTick;
+  if (start_order >= module->song_length) {
+    const int32_t last = module->song_length - 1;
+    FreeModule(module);
+    return Fail(song_path, "has no order " + std::to_string(start_order) + " (its orders are 0 to " +
+                               std::to_string(last) + ")");
+  }
+
+  wrap_watch.engine = module->tick_handler;
+  module->tick_handler = WatchedTick;
   OfflineRender render;
   WavWriter wav = {};
-  if (!BeginOfflineRender(&render, module)) {
+  if (!BeginOfflineRenderAt(&render, module, static_cast<int32_t>(start_order))) {
     FreeModule(module);
     return Fail(song_path, "cannot render (out of memory)");
   }
@@ -138,11 +206,7 @@ int main(int argc, char** argv) {
   while (frames_done < limit_frames) {
     RenderOfflineBlock(&render, block.data());
     int64_t keep = render.block_frames;
-    if (seconds <= 0.0 && wrap_watch.wrap_tick >= 0) {
-      // Stop where the wrapping tick began: every tick is samples_per_tick long.
-      const int64_t wrap_frame = wrap_watch.wrap_tick * module->samples_per_tick;
-      keep = wrap_frame - frames_done;
-    }
+    if (seconds <= 0.0 && wrap_watch.wrap_frame >= 0) keep = wrap_watch.wrap_frame - frames_done;
     if (keep > limit_frames - frames_done) keep = limit_frames - frames_done;
     if (keep > 0) WriteWavFrames(&wav, block.data(), static_cast<int32_t>(keep));
     if (keep < render.block_frames) {
@@ -152,7 +216,7 @@ int main(int argc, char** argv) {
     frames_done += keep;
   }
   EndOfflineRender(&render);
-  const bool wrapped = wrap_watch.wrap_tick >= 0;
+  const bool wrapped = wrap_watch.wrap_frame >= 0;
   FreeModule(module);
   if (!FinishWav(&wav)) return Fail(wav_path, "cannot write");
   printf("%s: %lld frames, %.3f s%s\n", wav_path, static_cast<long long>(frames_done),

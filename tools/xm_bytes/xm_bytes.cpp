@@ -1,6 +1,7 @@
-// The in-memory stream behind LoadModuleFromBytes, and file reading. Main
-// thread; depends on the loader and its stream registry. Positions are worked
-// out in 64 bits, so a seek by any 32-bit offset from anywhere stays defined.
+// The in-memory stream behind LoadModuleFromBytes, and file reading by UTF-8
+// names. Main thread; depends on the loader and its stream registry and the
+// platform's file names. Positions are worked out in 64 bits, so a seek by
+// any 32-bit offset from anywhere stays defined.
 #include "tools/xm_bytes/xm_bytes.h"
 
 #include <stdio.h>
@@ -8,6 +9,7 @@
 
 #include "replayer/stream_handle.h"
 #include "replayer/xm_loader.h"
+#include "shell/platform/file_names.h"
 
 namespace {
 
@@ -50,7 +52,7 @@ int32_t TellBytes(void* handle) { return static_cast<int32_t>(static_cast<ByteCu
 }  // namespace
 
 bool ReadFileBytes(const char* path, std::vector<uint8_t>* bytes) {
-  FILE* file = fopen(path, "rb");
+  FILE* file = OpenFileUtf8(path, "rb");
   if (file == nullptr) return false;
   bytes->clear();
   uint8_t chunk[65536];

@@ -11,7 +11,7 @@
 
 #include "replayer/module.h"
 
-// The whole file, or false when it cannot be opened or read.
+// The whole file at a UTF-8 path, or false when it cannot be opened or read.
 bool ReadFileBytes(const char* path, std::vector<uint8_t>* bytes);
 
 // Registers the callbacks over `bytes` and loads them; null when the loader

@@ -18,12 +18,6 @@ uint64_t ElapsedBytes(uint64_t from, uint64_t to, uint64_t counter_frequency,
   return static_cast<uint64_t>(bytes / counter_frequency);
 }
 
-int64_t CounterBytes(uint64_t counter, uint64_t counter_frequency, uint32_t bytes_per_second) {
-  if (counter_frequency == 0) return 0;
-  unsigned __int128 bytes = static_cast<unsigned __int128>(counter) * bytes_per_second;
-  return static_cast<int64_t>(bytes / counter_frequency);
-}
-
 uint64_t BufferHeardBytes(uint64_t heard_at_callback, uint64_t elapsed_bytes,
                           uint64_t sound_bytes) {
   uint64_t heard = heard_at_callback + elapsed_bytes;
@@ -39,14 +33,16 @@ uint64_t ReportedHeardBytes(int64_t heard, uint64_t sound_bytes, uint64_t report
   return position > reported_before ? position : reported_before;
 }
 
-int64_t StreamHeardBytes(uint64_t sound_bytes, bool timing_known, uint64_t latency_usec,
+int64_t StreamHeardBytes(uint64_t sound_bytes, bool timing_known, bool dry, uint64_t latency_usec,
                          uint32_t bytes_per_second, uint32_t buffer_bytes, StreamClock* clock) {
   if (!timing_known) {
     *clock = STREAM_CLOCK_NONE;
     return -1;
   }
   uint64_t held = 0;
-  if (latency_usec == 0 && sound_bytes > 0) {
+  if (dry) {
+    *clock = STREAM_CLOCK_DRY;
+  } else if (latency_usec == 0 && sound_bytes > 0) {
     *clock = STREAM_CLOCK_BUFFER;
     held = buffer_bytes;
   } else {
@@ -57,6 +53,11 @@ int64_t StreamHeardBytes(uint64_t sound_bytes, bool timing_known, uint64_t laten
     held = bytes > sound_bytes ? sound_bytes : static_cast<uint64_t>(bytes);
   }
   return static_cast<int64_t>(sound_bytes > held ? sound_bytes - held : 0);
+}
+
+uint64_t WallClockHeardBytes(uint64_t moved_bytes, uint64_t elapsed_bytes) {
+  uint64_t heard = moved_bytes + elapsed_bytes;
+  return heard < moved_bytes ? UINT64_MAX : heard;
 }
 
 bool StreamTimingSettled(int64_t since_underrun_bytes, uint64_t sink_usec, uint32_t bytes_per_second) {

@@ -19,10 +19,6 @@ uint64_t HeardBytes(uint64_t sound_bytes, uint64_t silence_since_sound,
 uint64_t ElapsedBytes(uint64_t from, uint64_t to, uint64_t counter_frequency,
                       uint32_t bytes_per_second);
 
-// Bytes that play from the counter's 0 to `counter`: the clock on which a
-// heard origin (wave_clock.h) is laid.
-int64_t CounterBytes(uint64_t counter, uint64_t counter_frequency, uint32_t bytes_per_second);
-
 // The heard position by the device buffer's measure, at a moment after a
 // callback: the callback's own figure moved on with the clock
 // (`elapsed_bytes` since the callback), so it is smooth rather than a step
@@ -38,20 +34,28 @@ uint64_t ReportedHeardBytes(int64_t heard, uint64_t sound_bytes, uint64_t report
                             uint32_t frame_bytes);
 
 // Where the heard position of a stream that keeps its own timing comes from:
-// the stream's report of what it holds; the fill of its buffer, where the
-// report says nothing; or nowhere yet (the position holds).
-enum StreamClock { STREAM_CLOCK_TIMING, STREAM_CLOCK_BUFFER, STREAM_CLOCK_NONE };
+// the stream's report of what it holds; that report saying the stream ran
+// dry (it holds none of what it was handed); the fill of its buffer, where
+// the report says nothing; or nowhere yet (the position holds).
+enum StreamClock { STREAM_CLOCK_TIMING, STREAM_CLOCK_DRY, STREAM_CLOCK_BUFFER, STREAM_CLOCK_NONE };
 
 // The sound heard by a stream's report that it still holds `latency_usec` of
 // the `sound_bytes` handed to it (`timing_known` false while it has reported
-// nothing): the sound less that, never below 0. A report of no latency
-// while the stream has been handed sound is not a measurement (a server that
-// does not count its own queue says 0): the stream is then taken to hold
+// nothing): the sound less that, never below 0. A stream that ran dry
+// (`dry`: it reports no latency where it has reported some before) has
+// played all of it. A report of no latency from a stream that has never
+// reported any while it was handed sound is not a measurement (a server
+// that does not count its own queue says 0): the stream is then taken to hold
 // `buffer_bytes`, the fill it keeps. -1, with STREAM_CLOCK_NONE, while there
 // is no report. Not yet whole frames, nor kept from going back
 // (ReportedHeardBytes does that).
-int64_t StreamHeardBytes(uint64_t sound_bytes, bool timing_known, uint64_t latency_usec,
+int64_t StreamHeardBytes(uint64_t sound_bytes, bool timing_known, bool dry, uint64_t latency_usec,
                          uint32_t bytes_per_second, uint32_t buffer_bytes, StreamClock* clock);
+
+// The heard position while no output answers: the last position that moved,
+// `moved_bytes`, moved on by the clock since (`elapsed_bytes`), so that the
+// music and the looks go on at their pace until an output plays again.
+uint64_t WallClockHeardBytes(uint64_t moved_bytes, uint64_t elapsed_bytes);
 
 // Whether a stream's timing report can be laid on the clock: the server
 // counts the sink's own buffer (`sink_usec`) in the stream's time only once

@@ -81,8 +81,10 @@ uint32_t TakeWaveSound(WaveQueue& queue, uint8_t* stream, uint32_t length) {
     WAVEHDR* head = queue.head;
     uint32_t count = head->dwBufferLength - queue.head_offset;
     if (count > left) count = left;
-    memcpy(stream, head->lpData + queue.head_offset, count);
-    stream += count;
+    if (stream != nullptr) {
+      memcpy(stream, head->lpData + queue.head_offset, count);
+      stream += count;
+    }
     left -= count;
     queue.head_offset += count;
     queue.data_bytes += count;
@@ -100,6 +102,33 @@ uint32_t TakeWaveSound(WaveQueue& queue, uint8_t* stream, uint32_t length) {
     StartHead(queue);
   }
   return length - left;
+}
+
+uint32_t GiveBackWaveSound(WaveQueue& queue, uint32_t length) {
+  WAVEHDR* head = queue.head;
+  if (head == nullptr) return 0;
+  uint32_t back = length < queue.head_offset ? length : queue.head_offset;
+  queue.head_offset -= back;
+  // Back across the loop's start: the loop has that pass to play again.
+  DWORD loops = head->dwLoops == 0 ? 1 : head->dwLoops;
+  if (back < length && LoopingHeadBytes(queue) > 0 && queue.loops_left < loops) {
+    uint32_t more = length - back;
+    if (more > head->dwBufferLength) more = head->dwBufferLength;
+    ++queue.loops_left;
+    queue.head_offset = head->dwBufferLength - more;
+    back += more;
+  }
+  queue.data_bytes -= back < queue.data_bytes ? back : queue.data_bytes;
+  return back;
+}
+
+uint32_t LoopingHeadBytes(const WaveQueue& queue) {
+  const WAVEHDR* head = queue.head;
+  if (head == nullptr || (head->dwFlags & (WHDR_BEGINLOOP | WHDR_ENDLOOP)) !=
+                             (WHDR_BEGINLOOP | WHDR_ENDLOOP)) {
+    return 0;
+  }
+  return head->dwBufferLength;
 }
 
 void ClearWaveQueue(WaveQueue& queue) {

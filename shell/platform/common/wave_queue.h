@@ -27,10 +27,20 @@ MMRESULT CheckWaveOpen(LPHWAVEOUT handle, UINT device_id, LPCWAVEFORMATEX format
 MMRESULT AcceptWaveHeader(HWAVEOUT handle, LPWAVEHDR header, UINT header_size);
 // Puts an accepted header at the end of the queue.
 void AppendWaveHeader(WaveQueue& queue, WAVEHDR* header);
-// Copies up to `length` bytes of queued sound to `stream`, marking each
-// header done once it has played; returns the bytes copied, which fall
+// Copies up to `length` bytes of queued sound to `stream` (or passes over
+// them, for a null `stream`: played with no output to hear them), marking
+// each header done once it has played; returns the bytes taken, which fall
 // short of `length` only when the queue has run dry.
 uint32_t TakeWaveSound(WaveQueue& queue, uint8_t* stream, uint32_t length);
+// Gives back up to `length` of the bytes last taken from the head, so that
+// they are taken again (an output that went away held them unheard): within
+// the head only, and across its loop start while it has loops to give back.
+// Returns the bytes given back.
+uint32_t GiveBackWaveSound(WaveQueue& queue, uint32_t length);
+// The length of the head when it loops (the output ring), else 0: an output
+// is never handed more than part of it ahead of the ear, since the rest is
+// what its writer refills behind the ear.
+uint32_t LoopingHeadBytes(const WaveQueue& queue);
 // Marks every queued header done and empties the queue, as waveOutReset does;
 // the sound counts from 0 again.
 void ClearWaveQueue(WaveQueue& queue);

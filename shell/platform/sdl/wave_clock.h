@@ -1,21 +1,13 @@
-// What wave-out's audio callback publishes about the heard position, for the
-// threads that read it without taking the device's lock: the position reader
-// (the player thread) and the latency probe (its own thread), which writes
-// the origin that the backend's reports give. The callback
-// writes between two steps of `sequence`, so readers that see it odd, or
-// changed, read again. Depends on nothing but the standard library.
+// What wave-out's SDL audio callback publishes about the heard position, for
+// the position reader (the player thread), which reads it without taking the
+// device's lock. The callback writes between two steps of `sequence`, so
+// readers that see it odd, or changed, read again. Depends on nothing but
+// the standard library.
 #pragma once
 
 #include <stdint.h>
 
 #include <atomic>
-
-// The two values of WaveClock::heard_origin that are not an origin: no
-// backend reports a latency, so the position is the device buffer's measure;
-// or a probe runs but nothing it reported shows sound heard yet, so the
-// position holds where it is.
-constexpr int64_t ORIGIN_NONE = INT64_MIN;
-constexpr int64_t ORIGIN_PENDING = INT64_MIN + 1;
 
 struct WaveClock {
   std::atomic<uint32_t> sequence;  // odd while the callback writes
@@ -23,11 +15,6 @@ struct WaveClock {
   std::atomic<uint64_t> silence_since_sound;  // silence handed after it
   std::atomic<uint64_t> heard_at_callback;  // heard by the device buffer's measure
   std::atomic<uint64_t> callback_counter;  // SDL's performance counter then
-  // Where the backend's reports put the heard position: heard bytes less the
-  // bytes that play in SDL's performance counter's count since it began, so
-  // that the position at any count is this plus that count's bytes. Written
-  // by the latency probe; ORIGIN_NONE without one.
-  std::atomic<int64_t> heard_origin;
   std::atomic<uint64_t> reported_bytes;  // the last position handed out
 };
 

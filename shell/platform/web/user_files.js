@@ -4,6 +4,10 @@
 // the address's ?song=, ?boot-text= and ?end-text= (files on the page's own
 // server only), and the payload snowfield.pack beside the page, which
 // snowfield-pack writes (the build's page has an empty one: nothing packed).
+// A song chosen to be watched (where the browser gives the page a handle on
+// the file: the File System Access API) is looked at again every 0.1 s, and
+// each save is offered as the song saved again, which plays on from the
+// order heard; where the browser has no such handle, the dialog says so.
 // Each file goes to the program through SnowfieldOfferFile (user_files.cpp),
 // which checks it and says why when it refuses one; what the page itself
 // refuses (another server, a failed fetch, a file too large) it says the same
@@ -20,7 +24,8 @@ var SnowfieldFilesLibrary = {
     BOOT_TEXT: 1,
     END_TEXT: 2,
     PACK: 3,
-    KIND_NAMES: ['song', 'boot text', 'end text', 'pack'],
+    SONG_SAVED: 4,
+    KIND_NAMES: ['song', 'boot text', 'end text', 'pack', 'song'],
     PACK_FILE: 'snowfield.pack',
     // The pack's own bound (shell/pack_payload.h); a song or text is far smaller.
     MAX_FILE_BYTES: 64 * 1024 * 1024,
@@ -43,6 +48,10 @@ var SnowfieldFilesLibrary = {
     queue: null,
     // The accepted file's name by kind, shown in the question dialog.
     accepted: {},
+    // The watched song: its handle, its stamp (last modified and size) at the
+    // last look and since when, the stamp last offered, the last failure said.
+    WATCH_LOOK_MS: 100,
+    watched: null,
 
     start: function() {
       SnowfieldFiles.queue = Promise.resolve();
@@ -181,10 +190,85 @@ var SnowfieldFilesLibrary = {
       _free(data);
       _free(text);
       if (taken) {
-        SnowfieldFiles.accepted[kind] = name;
+        SnowfieldFiles.accepted[kind === SnowfieldFiles.SONG_SAVED ? SnowfieldFiles.SONG : kind] = name;
         SnowfieldFiles.showAccepted();
       }
       return taken;
+    },
+
+    // Whether the browser lets the page watch a chosen file.
+    canWatch: function() { return typeof window.showOpenFilePicker === 'function'; },
+
+    stampOf: function(file) { return file.lastModified + ':' + file.size; },
+
+    // Watches the file behind `handle` (a FileSystemFileHandle): offered now
+    // as the song, then again on each save. Resolves once it is offered.
+    watch: function(handle) {
+      if (SnowfieldFiles.watched) clearInterval(SnowfieldFiles.watched.timer);
+      var watched = {handle: handle, seen: '', seenAt: 0, offered: '', failure: '', busy: false, timer: 0};
+      SnowfieldFiles.watched = watched;
+      return handle.getFile().then(function(file) {
+        watched.seen = watched.offered = SnowfieldFiles.stampOf(file);
+        watched.seenAt = Date.now();
+        SnowfieldFiles.offerFile(SnowfieldFiles.SONG, file);
+        watched.timer = setInterval(function() { SnowfieldFiles.lookAgain(watched); }, SnowfieldFiles.WATCH_LOOK_MS);
+        return SnowfieldFiles.queue;
+      }, function(error) {
+        SnowfieldFiles.refuse(handle.name + ': not loaded: ' + SnowfieldFiles.why(error) + '; the built-in one stays');
+      });
+    },
+
+    why: function(error) { return error && error.message ? error.message : 'it could not be read'; },
+
+    // One look at the watched file. A changed stamp is offered once it has
+    // stood for one more look (an editor still writing it is left to finish).
+    lookAgain: function(watched) {
+      if (watched.busy || ABORT || runtimeExited) return;
+      watched.busy = true;
+      watched.handle.getFile().then(function(file) {
+        watched.failure = '';
+        var stamp = SnowfieldFiles.stampOf(file);
+        var now = Date.now();
+        if (stamp !== watched.seen) {
+          watched.seen = stamp;
+          watched.seenAt = now;
+        } else if (stamp !== watched.offered && now - watched.seenAt >= SnowfieldFiles.WATCH_LOOK_MS / 2) {
+          watched.offered = stamp;
+          SnowfieldFiles.offerFile(SnowfieldFiles.SONG_SAVED, file);
+          return SnowfieldFiles.queue;
+        }
+      }, function(error) {
+        // Said once until it can be read again (an editor that removes the
+        // file before writing it anew is seen at the next look).
+        var text = watched.handle.name + ': cannot be read now (' + SnowfieldFiles.why(error) +
+                   '); the intro plays on the last song that loaded and loads it again when it is back';
+        if (text !== watched.failure) SnowfieldFiles.refuse(text);
+        watched.failure = text;
+      }).finally(function() { watched.busy = false; });
+    },
+
+    // The question dialog's control for a watched song, or, where the
+    // browser cannot watch a file, a line that says so.
+    addWatchControl: function(row, box) {
+      if (!SnowfieldFiles.canWatch()) {
+        var plain = document.createElement('p');
+        plain.className = 'snowfield-watch-unavailable';
+        plain.textContent = 'This browser cannot watch a song for changes (it does not give pages the ' +
+                            'File System Access API): after each save, drop or choose the song again.';
+        box.appendChild(plain);
+        return;
+      }
+      // A label like the choosers, so that the dialog's buttons stay its answers.
+      var button = document.createElement('label');
+      button.className = 'snowfield-file-choice snowfield-watch-choice';
+      button.textContent = 'Watch a song\u2026';
+      button.title = 'Plays the song, and loads it again each time it is saved';
+      button.addEventListener('click', function() {
+        window.showOpenFilePicker({types: [{description: 'XM song', accept: {'audio/xm': ['.xm']}}]}).then(
+            function(handles) { return SnowfieldFiles.watch(handles[0]); },
+            function() {});  // the picker closed without a file
+      });
+      row.appendChild(button);
     },
 
     // A file from a drop or the file chooser: read, then offered in its turn.
@@ -278,6 +362,7 @@ var SnowfieldFilesLibrary = {
       chosen.className = 'snowfield-dialog-chosen';
       box.appendChild(hint);
       box.appendChild(row);
+      SnowfieldFiles.addWatchControl(row, box);
       box.appendChild(chosen);
       chosen.textContent = SnowfieldFiles.acceptedText();
       dialog.appendChild(box);
@@ -293,7 +378,10 @@ var SnowfieldFilesLibrary = {
       [SnowfieldFiles.PACK, SnowfieldFiles.SONG, SnowfieldFiles.BOOT_TEXT, SnowfieldFiles.END_TEXT].forEach(
           function(kind) {
             var name = SnowfieldFiles.accepted[kind];
-            if (name !== undefined) parts.push(SnowfieldFiles.KIND_NAMES[kind] + ': ' + name);
+            if (name === undefined) return;
+            var watched = kind === SnowfieldFiles.SONG && SnowfieldFiles.watched &&
+                          SnowfieldFiles.watched.handle.name === name;
+            parts.push(SnowfieldFiles.KIND_NAMES[kind] + ': ' + name + (watched ? ' (watched)' : ''));
           });
       return parts.length ? 'Taken: ' + parts.join(' \u00b7 ') : '';
     },

@@ -5,9 +5,9 @@
 #include "audio/output_stream.h"
 #include "audio/playback_queries.h"
 
-FakePlayback fake_playback = {0, 0, 0, 0, 0, 0, nullptr, true, true, false, 0, 0, 0};
+FakePlayback fake_playback = {0, 0, 0, 0, 0, 0, nullptr, true, true, false, 0, 0, 0, 0};
 
-void ResetFakePlayback() { fake_playback = {0, 0, 0, 0, 0, 0, nullptr, true, true, false, 0, 0, 0}; }
+void ResetFakePlayback() { fake_playback = {0, 0, 0, 0, 0, 0, nullptr, true, true, false, 0, 0, 0, 0}; }
 
 namespace {
 
@@ -22,11 +22,14 @@ void CrossIfSet() {
 
 }  // namespace
 
-bool StartPlayback(Module* module) {
+bool StartPlaybackAt(Module* module, int32_t start_order) {
   fake_playback.start_calls += 1;
   fake_playback.started_module = module;
+  fake_playback.started_order = start_order;
   return fake_playback.start_result;
 }
+
+bool StartPlayback(Module* module) { return StartPlaybackAt(module, 0); }
 
 bool StopPlayback(Module*) {
   fake_playback.stop_calls += 1;

@@ -24,6 +24,7 @@ struct FakePlayback {
   int32_t crossing_order;
   int32_t crossing_row;
   int32_t crossing_time_ms;
+  int32_t started_order;  // the start order of the last start
 };
 
 extern FakePlayback fake_playback;

@@ -6,6 +6,11 @@
 //              [--stamps FILE] [--heard-at FRAME]... [--rate HZ]
 //              [--song-at-frame RECORDED_FRAME]... [--song-at-time UNIX_SECONDS]...
 //   pcm_blocks stamp OUT.raw OUT.stamps     (stdin to OUT.raw, with arrival times)
+//   pcm_blocks pieces RECORDING OUT_PREFIX [--silence-frames N] [--stamps FILE]
+//              (the stretches of sound between silences of N frames or more,
+//              441 unless given, each to OUT_PREFIX.I.raw: one per stream
+//              that played, when a player closed its stream and opened
+//              another; with the recording's stamps, when each was first heard)
 //   pcm_blocks ramp FRAMES OUT.raw [--ring-frames N]
 //   pcm_blocks offset RECORDING STAMPS POSITIONS   (a recorded ramp against the
 //              positions the probe read: how far the position runs ahead)
@@ -40,6 +45,7 @@ int Usage() {
           "                  [--stamps FILE] [--heard-at FRAME]... [--rate HZ]\n"
           "                  [--song-at-frame RECORDED_FRAME]... [--song-at-time UNIX_SECONDS]...\n"
           "       pcm_blocks stamp OUT.raw OUT.stamps\n"
+          "       pcm_blocks pieces RECORDING OUT_PREFIX [--silence-frames N] [--stamps FILE]\n"
           "       pcm_blocks ramp FRAMES OUT.raw [--ring-frames N]\n"
           "       pcm_blocks offset RECORDING STAMPS POSITIONS\n");
   return EXIT_USAGE;
@@ -359,11 +365,67 @@ int Offset(int argc, char** argv) {
 
 }  // namespace
 
+// Prints "piece I frame F frames N" for each piece written, and "heard at
+// unix time T" with the stamps.
+int Pieces(int argc, char** argv) {
+  int64_t silence_frames = 441;
+  std::string stamps_path;
+  if (argc < 4 || argc % 2 != 0) return Usage();
+  for (int i = 4; i < argc; i += 2) {
+    if (strcmp(argv[i], "--silence-frames") == 0 && ParseCount(argv[i + 1], &silence_frames) &&
+        silence_frames > 0) {
+      continue;
+    }
+    if (strcmp(argv[i], "--stamps") != 0) return Usage();
+    stamps_path = argv[i + 1];
+  }
+  std::vector<uint32_t> frames;
+  std::vector<PcmStamp> stamps;
+  std::string error;
+  if (!ReadPcmFrames(argv[2], &frames, &error) ||
+      (!stamps_path.empty() && !ReadPcmStamps(stamps_path, &stamps, &error))) {
+    fprintf(stderr, "pcm_blocks: %s\n", error.c_str());
+    return EXIT_USAGE;
+  }
+  const int64_t count = static_cast<int64_t>(frames.size());
+  int pieces = 0;
+  int64_t at = 0;
+  while (at < count) {
+    while (at < count && frames[static_cast<size_t>(at)] == 0) ++at;
+    if (at == count) break;
+    // The piece ends where silence_frames silent frames in a row begin.
+    int64_t end = at, silent_run = 0;
+    while (end < count && silent_run < silence_frames) {
+      silent_run = frames[static_cast<size_t>(end)] == 0 ? silent_run + 1 : 0;
+      ++end;
+    }
+    end -= silent_run;
+    const std::string path = std::string(argv[3]) + "." + std::to_string(pieces) + ".raw";
+    FILE* out = fopen(path.c_str(), "wb");
+    const size_t n = static_cast<size_t>(end - at);
+    if (out == nullptr || fwrite(frames.data() + at, sizeof(uint32_t), n, out) != n || fclose(out) != 0) {
+      fprintf(stderr, "pcm_blocks: %s: cannot write\n", path.c_str());
+      return EXIT_USAGE;
+    }
+    printf("piece %d frame %lld frames %lld", pieces, static_cast<long long>(at), static_cast<long long>(n));
+    const int64_t heard_us = stamps.empty() ? -1 : HeardUnixMicroseconds(stamps, at, 44100);
+    if (heard_us >= 0) {
+      printf(" heard at unix time %lld.%06lld", static_cast<long long>(heard_us / 1000000),
+             static_cast<long long>(heard_us % 1000000));
+    }
+    printf("\n");
+    ++pieces;
+    at = end;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   if (strcmp(argv[1], "compare") == 0) return Compare(argc, argv);
   if (strcmp(argv[1], "stamp") == 0) return Stamp(argc, argv);
   if (strcmp(argv[1], "ramp") == 0) return Ramp(argc, argv);
   if (strcmp(argv[1], "offset") == 0) return Offset(argc, argv);
+  if (strcmp(argv[1], "pieces") == 0) return Pieces(argc, argv);
   return Usage();
 }
