@@ -40,9 +40,10 @@ song_packages=(njam-data heroes-sound-tracks gemdropx ballz-data)
 # PipeWire with its PulseAudio server and session manager on a private session
 # bus, each with a null sink recorded from its monitor) stand for a user's
 # desktop. The tests' X helpers (closing a window, reading a frame back) link
-# Xlib (libx11-dev).
+# Xlib (libx11-dev). scripts/as-desktop.sh watches a session bus with
+# dbus-monitor (dbus-bin).
 desktop_packages=(xvfb xauth xdotool x11-utils x11-apps imagemagick ffmpeg procps
-  openbox pulseaudio pulseaudio-utils pipewire wireplumber pipewire-pulse dbus-daemon libx11-dev)
+  openbox pulseaudio pulseaudio-utils pipewire wireplumber pipewire-pulse dbus-daemon dbus-bin libx11-dev)
 
 # The Windows build and its run under Wine. 32-bit OpenGL under Wine needs
 # the i386 GL libraries, which Wine only recommends; its sound goes to

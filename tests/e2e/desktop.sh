@@ -4,7 +4,8 @@
 # Sourced by bash scripts; every process is started and ended by PID.
 # Depends on Xvfb, openbox, xdotool, xwininfo, xprop and xlsfonts.
 #
-#   start_x_server DIR WxH    Xvfb on a free display; exports DISPLAY
+#   start_x_server DIR WxH    Xvfb on a free display; exports DISPLAY, and
+#                             leaves the user's session (own_session.sh)
 #   start_window_manager DIR  openbox, ready once it owns the screen
 #   start_windowed NAME ENV [ANSWER]
 #                             starts the program once with ENV, answers its
@@ -20,6 +21,9 @@
 #   check_heard NAME RECORDING RENDER STAMPS END [TOGGLE...]
 #                             the recording as a listener heard it (below)
 #   say, fail, finish         report lines; finish exits 1 if anything failed
+
+# shellcheck source=../support/own_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../support/own_session.sh"
 
 title="Mandrel 2718 - snowfield cracktro"
 failures=0
@@ -67,6 +71,7 @@ desktop_cleanup() {
 
 start_x_server() {
   local dir=$1 size=$2
+  own_session "$dir/session"
   rm -f "$dir/display"
   # -noreset: an X server that has no client left resets itself, and a
   # client that connects during the reset is refused (XOpenDisplay fails: 3

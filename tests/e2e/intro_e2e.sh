@@ -2,7 +2,7 @@
 # Runs the real snowfield in an Xvfb of its own and checks what a user meets:
 # the start-up question answered No, the boot screen in the first second,
 # the loading stripes, F1 (overlay), F3 (scan lines off), the noise look once
-# the first row 0 is heard, Space to full screen at the screen size and back,
+# the music plays (av_offset times it), Space to full screen at the screen size and back,
 # Escape with exit code 0, and the sound recorded by SDL's disk audio driver
 # against xm2wav's render of the same song, as a listener hears it (every
 # block in order, no silence put in, the song playing up to Escape and on
@@ -154,16 +154,20 @@ if [ -n "$main" ]; then
   press F3
   press F1
 
-  # Each shot's moment on the sound's clock: the frames the device had
-  # played just before it. The last shot without the look says how long
-  # after order 0 was heard the look was still missing (checked below).
+  # The noise look must come once the music plays. When it comes, against
+  # the sound, is av_offset's to time: it times order 0's flash on the
+  # sink's clock, at 100 frames a second, and fails below a floor of 15 of
+  # the intro's frames a second. Timed here, from the disk driver's file
+  # length and screenshots of frames drawn by one llvmpipe thread, the look
+  # was 185 and 232 ms late (bound 156) in 1 run of 5 on an idle machine,
+  # where av_offset measured +2 to +25 ms: that bound assumed 15 frames a
+  # second and nothing here measured them; and the file grows in whole
+  # device buffers, 1.1 % faster than the wall clock (44591 frames a second
+  # here), so its length is no listener's clock.
   noise_seen=
-  noise_absent_at=0
   for _ in $(seq 300); do
-    before=$(played_frames "$played")
     shot "$window" "$work_dir/noise.png"
     if check_noise "$work_dir/noise.png"; then noise_seen=$(elapsed_since "$shown"); break; fi
-    noise_absent_at=$before
     sleep 0.02
   done
   if [ -n "$noise_seen" ]; then say "noise look at $noise_seen s"; else fail "no noise look after the music started"; fi
@@ -191,18 +195,6 @@ if [ -n "$main" ]; then
   # its length at a moment is where the listener was then.
   check_heard sound "$played" "$work_dir/render.wav" - "$end_frame" "${toggles[@]}"
   summary=$(grep '^summary' "$played.compare.txt")
-  # The noise look comes with order 0's first heard frame (the recording's
-  # first sound): at most the device's buffer (1024 frames handed over but
-  # not yet heard) and two frames at a floor of 15 a second (the frame that
-  # reads the position starts within one and shows at its end) later. The
-  # bound is fixed; slower frames fail it.
-  first_sound=$(echo "$summary" | sed -nE 's/.* first_sound=([0-9-]+).*/\1/p')
-  if [ -n "$first_sound" ] && [ "$first_sound" -ge 0 ]; then
-    late_ms=$(( (noise_absent_at - first_sound) * 1000 / 44100 ))
-    say "noise look: still missing $late_ms ms after order 0 was heard (the last shot without it)"
-    [ $((noise_absent_at - first_sound)) -le $((1024 + 2 * 44100 / 15)) ] ||
-      fail "the noise look was still missing $late_ms ms after order 0 was heard (allowed $(( (1024 + 2 * 44100 / 15) * 1000 / 44100 )) ms: two frames at 15 a second and the device's buffer)"
-  fi
   # All of it the render in order, and at least 5 s of it.
   value() { echo "$summary" | sed -nE "s/.* $1=([0-9-]+).*/\\1/p"; }
   [ "$(value in_order)" -ge 250 ] 2>/dev/null || fail "less than 5 s of the song was heard in order"

@@ -23,6 +23,9 @@ trap cleanup EXIT
 
 rm -rf "$work_dir"
 mkdir -p "$work_dir"
+# shellcheck source=../support/own_session.sh
+source "$(dirname "$0")/../support/own_session.sh"
+own_session "$work_dir/session"
 # -displayfd picks a free display number, so parallel runs do not collide.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
   3>"$work_dir/display" 2>"$work_dir/xvfb.log" &

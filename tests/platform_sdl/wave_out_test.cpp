@@ -405,6 +405,10 @@ TEST_F(WaveOutTest, WithoutASoundServerAlsaSaysNothingOnStderr) {
   setenv("PULSE_CLIENTCONFIG", config.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", folder, 1);
   setenv("PULSE_SERVER", (std::string("unix:") + folder + "/none").c_str(), 1);
+  // From a desktop terminal these could still lead SDL's PipeWire driver to
+  // the user's server.
+  unsetenv("PIPEWIRE_RUNTIME_DIR");
+  unsetenv("PIPEWIRE_REMOTE");
   unsetenv("SDL_AUDIODRIVER");
   WAVEFORMATEX format = Stereo16();
   testing::internal::CaptureStderr();

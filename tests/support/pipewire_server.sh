@@ -8,7 +8,8 @@
 # parec (Debian: pipewire, wireplumber, pipewire-pulse, dbus-daemon,
 # pulseaudio-utils).
 #
-#   pulse_start DIR        server whose runtime folder is DIR/runtime; exports
+#   pulse_start DIR        server with its logs in DIR and its runtime folder
+#                          in /tmp (named in DIR/runtime-folder); exports
 #                          XDG_RUNTIME_DIR and PULSE_SERVER so that clients
 #                          started afterwards find it (PipeWire's own clients
 #                          through XDG_RUNTIME_DIR, PulseAudio's through both)
@@ -56,15 +57,12 @@ pipewire_default_sink_is_ours() {
 
 pulse_start() {
   local dir=$1
-  rm -rf "$dir/runtime" "$dir/config" "$dir/state"
-  mkdir -p "$dir/runtime" "$dir/config/pipewire/pipewire.conf.d" "$dir/state"
-  chmod 700 "$dir/runtime"
-  pulse_client_config "$dir"
-  export XDG_RUNTIME_DIR=$dir/runtime
+  rm -rf "$dir/config" "$dir/state"
+  mkdir -p "$dir/config/pipewire/pipewire.conf.d" "$dir/state"
+  pulse_runtime_start "$dir"
   # The servers keep their settings and state here, not in the user's home.
   export XDG_CONFIG_HOME=$dir/config
   export XDG_STATE_HOME=$dir/state
-  export PULSE_SERVER=unix:$dir/runtime/pulse/native
   cat >"$dir/config/pipewire/pipewire.conf.d/snowfield-rate.conf" <<'EOF'
 context.properties = {
     default.clock.rate = 44100
@@ -126,5 +124,5 @@ pulse_stop() {
   pipewire_pid=
   sound_server_end "$pipewire_dbus_pid"
   pipewire_dbus_pid=
-  unset PULSE_SERVER DBUS_SESSION_BUS_ADDRESS
+  pulse_runtime_end
 }

@@ -3,7 +3,8 @@
 # monitor. Sourced by bash scripts; everything is started and ended by PID.
 # Depends on pulseaudio, pactl and parec (Debian: pulseaudio, pulseaudio-utils).
 #
-#   pulse_start DIR        server whose runtime folder is DIR/runtime; exports
+#   pulse_start DIR        server with its logs in DIR and its runtime folder
+#                          in /tmp (named in DIR/runtime-folder); exports
 #                          XDG_RUNTIME_DIR and PULSE_SERVER so that clients
 #                          started afterwards (Wine's winmm too) find it
 #   pulse_record FILE      records the sink's monitor: raw s16le, 44100 Hz,
@@ -11,6 +12,7 @@
 #                          piped through it instead of straight into FILE
 #   pulse_stop_recording   ends the recorder and waits for it
 #   pulse_stop             ends the server (and a recorder still running)
+#                          and removes its runtime folder
 #   pulse_unreachable DIR  points clients at an empty runtime folder: no server
 #
 # The sink never rewinds (norewinds=1): a sink that rewinds renders again what
@@ -24,23 +26,42 @@ pulse_pid=
 pulse_record_pid=
 pulse_stamp_pid=
 
-# libpulse must never start a server of its own (the silent runs count on it).
-pulse_client_config() {
-  mkdir -p "$1"
-  printf 'autospawn = no\n' >"$1/client.conf"
-  export PULSE_CLIENTCONFIG=$1/client.conf
+# The user's session is left first (own_session.sh); libpulse must never
+# start a server of its own (the silent runs count on it).
+# shellcheck source=own_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/own_session.sh"
+pulse_runtime=
+
+# A server's runtime folder: short, in /tmp, since the Unix sockets in it
+# must have paths under 108 bytes and DIR may lie deep in a build folder
+# (PipeWire's socket path was too long there and the server did not start).
+# Exports XDG_RUNTIME_DIR and PULSE_SERVER for it.
+pulse_runtime_start() {
+  local dir=$1
+  own_session "$dir/session"
+  pulse_client_config "$dir"
+  pulse_runtime=$(mktemp -d /tmp/snd.XXXXXX)
+  chmod 700 "$pulse_runtime"
+  echo "$pulse_runtime" >"$dir/runtime-folder"
+  export XDG_RUNTIME_DIR=$pulse_runtime
+  export PULSE_SERVER=unix:$pulse_runtime/pulse/native
+}
+
+# After the server has ended: its folder goes, and the session's addresses
+# point at nothing again.
+pulse_runtime_end() {
+  [ -n "$pulse_runtime" ] && rm -rf "$pulse_runtime"
+  pulse_runtime=
+  own_session_restore
 }
 
 pulse_start() {
   local dir=$1
-  rm -rf "$dir/runtime" "$dir/config"
-  mkdir -p "$dir/runtime" "$dir/config"
-  chmod 700 "$dir/runtime"
-  pulse_client_config "$dir"
-  export XDG_RUNTIME_DIR=$dir/runtime
+  rm -rf "$dir/config"
+  mkdir -p "$dir/config"
+  pulse_runtime_start "$dir"
   # The server keeps its cookie and state here, not in the user's home.
   export XDG_CONFIG_HOME=$dir/config
-  export PULSE_SERVER=unix:$dir/runtime/pulse/native
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
     -L "module-null-sink sink_name=$PULSE_SINK rate=44100 channels=2 norewinds=$((1 - ${PULSE_SINK_REWINDS:-0}))" \
     -L module-native-protocol-unix >"$dir/pulseaudio.log" 2>&1 &
@@ -120,11 +141,12 @@ pulse_stop() {
   pulse_stop_recording
   sound_server_end "$pulse_pid"
   pulse_pid=
-  unset PULSE_SERVER
+  pulse_runtime_end
 }
 
 pulse_unreachable() {
   local dir=$1
+  own_session "$dir/session"
   rm -rf "$dir/runtime"
   mkdir -p "$dir/runtime"
   chmod 700 "$dir/runtime"

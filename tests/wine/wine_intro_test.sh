@@ -90,6 +90,9 @@ fi
   { tail -40 "$work_dir/windows-build.log"; die "building the windows preset"; }
 for file in "$exe" "$probe" "$song"; do [ -f "$file" ] || die "$file was not built"; done
 
+# Off the session of whoever runs the tests: Wine and its sound find only
+# what this test starts.
+own_session "$work_dir/session"
 # An X server on a display nobody uses; it tells us which one it took.
 display_file=$work_dir/display
 rm -f "$display_file"

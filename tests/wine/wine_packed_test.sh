@@ -106,6 +106,9 @@ end_text=$source_dir/tests/user_song/end.txt
   die "snowfield-pack: $(tail -2 "$work_dir/pack-linux.log" | tr '\n' ' ')"
 exe=$work_dir/packed/snowfield.exe
 
+# Off the session of whoever runs the tests: Wine and its sound find only
+# what this test starts.
+own_session "$work_dir/session"
 display_file=$work_dir/display
 rm -f "$display_file"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" 2>"$work_dir/xvfb.log" &
