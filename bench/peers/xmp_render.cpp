@@ -1,15 +1,15 @@
 // xmp_render: a song through Debian's libxmp (a black box, its public API) to
 // a WAVE file, 44100 Hz 16-bit stereo with linear interpolation, once through
 // the song or for N seconds: the libxmp side of the whole-process bench
-// (peers_process). Tool, one thread; libxmp and xm2wav's WAVE writer.
+// (peers_process). Tool, one thread; libxmp and xm2wav's WAVE writer
+// and command line.
 //
 // Usage: xmp_render SONG.xm OUT.wav [--seconds N]
 #include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 
 #include <xmp.h>
 
+#include "tools/xm2wav/render_arguments.h"
 #include "tools/xm2wav/wav_file.h"
 
 namespace {
@@ -20,25 +20,11 @@ constexpr double MAX_SECONDS = 3600.0;  // a song that never comes round again s
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* song_path = nullptr;
-  const char* wav_path = nullptr;
-  double seconds = -1.0;
-  for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
-      seconds = atof(argv[++i]);
-    } else if (song_path == nullptr) {
-      song_path = argv[i];
-    } else if (wav_path == nullptr) {
-      wav_path = argv[i];
-    } else {
-      song_path = nullptr;
-      break;
-    }
-  }
-  if (song_path == nullptr || wav_path == nullptr) {
-    fprintf(stderr, "usage: xmp_render SONG.xm OUT.wav [--seconds N]\n");
-    return 1;
-  }
+  RenderArguments arguments;
+  if (!ParseRenderArguments(argc, argv, "xmp_render", false, &arguments)) return 1;
+  const char* song_path = arguments.song_path;
+  const char* wav_path = arguments.wav_path;
+  const double seconds = arguments.seconds;
   xmp_context context = xmp_create_context();
   if (xmp_load_module(context, song_path) != 0) {
     xmp_free_context(context);

@@ -5,10 +5,9 @@
 //
 // Usage: openmpt_render SONG.xm OUT.wav [--seconds N] [--solo CHANNEL]
 #include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 
 #include "tests/support/reference_sound/reference_render.h"
+#include "tools/xm2wav/render_arguments.h"
 #include "tools/xm2wav/wav_file.h"
 
 namespace {
@@ -27,28 +26,10 @@ bool ReadSong(const char* path, std::vector<uint8_t>* bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* song_path = nullptr;
-  const char* wav_path = nullptr;
-  double seconds = -1.0;
-  int32_t solo = -1;
-  for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
-      seconds = atof(argv[++i]);
-    } else if (strcmp(argv[i], "--solo") == 0 && i + 1 < argc) {
-      solo = atoi(argv[++i]);
-    } else if (song_path == nullptr) {
-      song_path = argv[i];
-    } else if (wav_path == nullptr) {
-      wav_path = argv[i];
-    } else {
-      song_path = nullptr;
-      break;
-    }
-  }
-  if (song_path == nullptr || wav_path == nullptr) {
-    fprintf(stderr, "usage: openmpt_render SONG.xm OUT.wav [--seconds N] [--solo CHANNEL]\n");
-    return 1;
-  }
+  RenderArguments arguments;
+  if (!ParseRenderArguments(argc, argv, "openmpt_render", true, &arguments)) return 1;
+  const char* song_path = arguments.song_path;
+  const char* wav_path = arguments.wav_path;
   std::vector<uint8_t> song;
   if (!ReadSong(song_path, &song)) {
     fprintf(stderr, "openmpt_render: %s: cannot open\n", song_path);
@@ -56,7 +37,7 @@ int main(int argc, char** argv) {
   }
   ReferenceRender render;
   std::string error;
-  if (!RenderReference(song, solo, seconds, &render, &error)) {
+  if (!RenderReference(song, arguments.solo, arguments.seconds, &render, &error)) {
     fprintf(stderr, "openmpt_render: %s: %s\n", song_path, error.c_str());
     return 1;
   }
