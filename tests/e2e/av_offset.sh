@@ -29,10 +29,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 SONG_SECONDS=15
 TRIGGERS=0:flash,1:flash
 
-for tool in Xvfb openbox xdotool xwininfo xprop ffmpeg pulseaudio pipewire wireplumber \
-    pipewire-pulse dbus-daemon parec pactl; do
-  command -v "$tool" >/dev/null 2>&1 || { say "FAIL: $tool is not installed"; exit 1; }
-done
+require_tools Xvfb openbox xdotool xwininfo xprop ffmpeg pulseaudio pipewire wireplumber \
+  pipewire-pulse dbus-daemon parec pactl
 rm -rf "$work_dir"
 mkdir -p "$work_dir"
 trap desktop_cleanup EXIT

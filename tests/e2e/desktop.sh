@@ -21,6 +21,8 @@
 #   check_heard NAME RECORDING RENDER STAMPS END [TOGGLE...]
 #                             the recording as a listener heard it (below)
 #   say, fail, finish         report lines; finish exits 1 if anything failed
+#   require_tools TOOL..., require_files FILE...
+#                             exit 1, naming it, if one is missing
 
 # shellcheck source=../support/own_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../support/own_session.sh"
@@ -35,6 +37,19 @@ main=
 
 say() { echo "e2e: $*"; }
 fail() { say "FAIL: $*"; failures=$((failures + 1)); }
+
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || { say "FAIL: $tool is not installed"; exit 1; }
+  done
+}
+require_files() {
+  local file
+  for file in "$@"; do
+    [ -e "$file" ] || { say "FAIL: $file does not exist (build everything first)"; exit 1; }
+  done
+}
 
 now() { date +%s.%N; }
 elapsed_since() { awk -v a="$(now)" -v b="$1" 'BEGIN { printf "%.2f", a - b }'; }

@@ -33,9 +33,8 @@ esac
 # shellcheck source=../support/pulse_server.sh
 . "$here/../support/${server}_server.sh"
 
-for tool in Xvfb openbox xdotool xwininfo xprop ffmpeg $server_tools; do
-  command -v "$tool" >/dev/null 2>&1 || { say "FAIL: $tool is not installed"; exit 1; }
-done
+# shellcheck disable=SC2086 # the server's tools, a word each
+require_tools Xvfb openbox xdotool xwininfo xprop ffmpeg $server_tools
 rm -rf "$work_dir"
 mkdir -p "$work_dir"
 trap desktop_cleanup EXIT

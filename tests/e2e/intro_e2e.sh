@@ -27,12 +27,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/desktop.sh"
 trap desktop_cleanup EXIT
 
-for tool in Xvfb xdotool xwininfo xprop xwd convert; do
-  command -v "$tool" >/dev/null 2>&1 || { say "FAIL: $tool is not installed"; exit 1; }
-done
-for file in "$snowfield" "$xm2wav" "$song" "$close_helper" "$pcm_blocks"; do
-  [ -e "$file" ] || { say "FAIL: $file does not exist (build everything first)"; exit 1; }
-done
+require_tools Xvfb xdotool xwininfo xprop xwd convert
+require_files "$snowfield" "$xm2wav" "$song" "$close_helper" "$pcm_blocks"
 
 rm -rf "$work_dir"
 mkdir -p "$work_dir"

@@ -29,9 +29,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../support/screen_looks.sh
 . "$here/../support/screen_looks.sh"
 
-for tool in Xvfb xdotool xwininfo ffmpeg pulseaudio pipewire wireplumber pipewire-pulse dbus-daemon parec pactl; do
-  command -v "$tool" >/dev/null 2>&1 || { say "FAIL: $tool is not installed"; exit 1; }
-done
+require_tools Xvfb xdotool xwininfo ffmpeg pulseaudio pipewire wireplumber pipewire-pulse dbus-daemon parec pactl
 rm -rf "$work_dir"
 mkdir -p "$work_dir"
 # The servers' runtime folders hold Unix sockets, whose paths must stay short.

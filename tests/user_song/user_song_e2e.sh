@@ -51,13 +51,9 @@ FPS_FLOOR=20
 . "$here/../support/reference_sound/reference_sound.sh"
 built_in_title=$title
 
-for tool in Xvfb openbox xdotool xwininfo xprop xwd convert ffmpeg pulseaudio parec pactl; do
-  command -v "$tool" >/dev/null 2>&1 || { say "FAIL: $tool is not installed"; exit 1; }
-done
-for file in "$program" "$xm2wav" "$pcm_blocks" "$snowfield_pack" "$make_user_song" "$built_in_song" \
-  ${real_songs[0]:+"$OPENMPT_RENDER" "$SOUND_COMPARE" "${real_songs[@]}"}; do
-  [ -e "$file" ] || { say "FAIL: $file does not exist (build everything first)"; exit 1; }
-done
+require_tools Xvfb openbox xdotool xwininfo xprop xwd convert ffmpeg pulseaudio parec pactl
+require_files "$program" "$xm2wav" "$pcm_blocks" "$snowfield_pack" "$make_user_song" "$built_in_song" \
+  ${real_songs[0]:+"$OPENMPT_RENDER" "$SOUND_COMPARE" "${real_songs[@]}"}
 rm -rf "$work_dir"
 mkdir -p "$work_dir"
 cleanup() {

@@ -39,12 +39,8 @@ RELOAD_LIMIT=0.5  # from the save to the new version's first sound at the sink
 # shellcheck source=../support/screen_looks.sh
 . "$here/../support/screen_looks.sh"
 
-for tool in Xvfb openbox xdotool xwininfo xprop xwd convert ffmpeg pulseaudio parec pactl; do
-  command -v "$tool" >/dev/null 2>&1 || { say "FAIL: $tool is not installed"; exit 1; }
-done
-for file in "$program" "$xm2wav" "$pcm_blocks" "$make_user_song" "$built_in_song"; do
-  [ -e "$file" ] || { say "FAIL: $file does not exist (build everything first)"; exit 1; }
-done
+require_tools Xvfb openbox xdotool xwininfo xprop xwd convert ffmpeg pulseaudio parec pactl
+require_files "$program" "$xm2wav" "$pcm_blocks" "$make_user_song" "$built_in_song"
 rm -rf "$work_dir"
 mkdir -p "$work_dir"
 box_pid=
