@@ -47,6 +47,8 @@ FPS_FLOOR=20
 . "$e2e_dir/desktop.sh"
 # shellcheck source=../support/screen_looks.sh
 . "$here/../support/screen_looks.sh"
+# shellcheck source=song_desktop.sh
+. "$here/song_desktop.sh"
 # shellcheck source=../support/reference_sound/reference_sound.sh
 . "$here/../support/reference_sound/reference_sound.sh"
 built_in_title=$title
@@ -58,12 +60,11 @@ rm -rf "$work_dir"
 mkdir -p "$work_dir"
 cleanup() {
   if [ -n "$capture_pid" ]; then kill -INT "$capture_pid" 2>/dev/null; wait "$capture_pid" 2>/dev/null; fi
-  [ -n "${dismiss_pid:-}" ] && stop_pid "$dismiss_pid"
+  [ -n "$box_pid" ] && stop_pid "$box_pid"
   desktop_cleanup
 }
 trap cleanup EXIT
 
-shot() { xwd -silent -id "$1" 2>/dev/null | convert xwd:- "$2" 2>/dev/null; }
 mean_of() { convert "$1" -crop "$2" +repage -colorspace gray -format "%[fx:int(255*mean)]" info: 2>/dev/null; }
 
 song=$work_dir/user-song.xm
@@ -83,8 +84,6 @@ capture_centre() {
   size=${size%%+*}
   start_capture $((x + ${size%x*} / 2 - 32)) $((y + ${size#*x} / 2 - 32)) "$2"
 }
-
-value() { echo "$summary" | sed -nE "s/.* $1=([0-9-]+).*/\\1/p"; }
 
 # The recording against REFERENCE: every block the render in order, at least
 # MIN_BLOCKS of them. Extra arguments go to pcm_blocks.
@@ -133,26 +132,13 @@ check_looks() {
   done
 }
 
-# The program, its arguments and its title for desktop.sh's start_windowed.
-make_launcher() {
-  local launcher=$work_dir/run-$1
-  shift
-  { echo '#!/bin/sh'; printf 'exec'; printf ' %q' "$@"; echo; } >"$launcher"
-  chmod +x "$launcher"
-  snowfield=$launcher
-}
-
 # Runs a user's song for one pass and the loop: sound, looks, overlay, report.
 run_user_song() {
   local name=$1 with_title=$2
   shift 2
-  make_launcher "$name" "$@"
   title=$with_title
-  STAMP_COMMAND="$pcm_blocks stamp $work_dir/$name.raw $work_dir/$name.stamps" pulse_record "$work_dir/$name.raw" ||
-    { fail "$name: cannot record"; return 1; }
-  start_windowed "$name" "SDL_AUDIODRIVER=pulseaudio" || { pulse_stop_recording; return 1; }
-  local window=${main%% *} started
-  started=$(now)
+  local window started
+  start_recorded "$name" "$@" || return 1
   capture_centre "$main" "$work_dir/$name-screen.txt"
   sleep 0.5
   shot "$window" "$work_dir/$name-boot.png"
@@ -223,32 +209,17 @@ fi
 # --- refused: an ERROR box, then the built-in song --------------------------
 title=$built_in_title
 printf 'MThd: a MIDI file, not a tracked song\n' >"$work_dir/not a song.xm"
-make_launcher refused "$program" "$work_dir/not a song.xm"
 # The box comes before the question; a person reads it and presses Return.
-(
-  for _ in $(seq 200); do
-    box=$(xwininfo -root -tree 2>/dev/null | grep -F '"ERROR"' | awk '{ print $1 }' | head -1)
-    if [ -n "$box" ]; then
-      echo "$box" >"$work_dir/error-box"
-      sleep 0.5
-      xwd -silent -id "$box" 2>/dev/null | convert xwd:- "$work_dir/refused-box.png" 2>/dev/null
-      xdotool key --window "$box" Return
-      exit 0
-    fi
-    sleep 0.05
-  done
-) &
-dismiss_pid=$!
-STAMP_COMMAND="$pcm_blocks stamp $work_dir/refused.raw $work_dir/refused.stamps" pulse_record "$work_dir/refused.raw"
-if start_windowed refused "SDL_AUDIODRIVER=pulseaudio"; then
+dismiss_error_box 10 "$work_dir/refused-box.png"
+if start_recorded refused "$program" "$work_dir/not a song.xm"; then
   sleep 8  # the music starts 3 s after the window
   tap Escape 0.2
   wait_exit refused 15
 fi
 pulse_stop_recording
-wait "$dismiss_pid" 2>/dev/null
-dismiss_pid=
-[ -s "$work_dir/error-box" ] && say "refused: an ERROR box before the question" || fail "refused: no ERROR box"
+wait "$box_pid" 2>/dev/null
+box_pid=
+[ -s "$work_dir/refused-box.png.id" ] && say "refused: an ERROR box before the question" || fail "refused: no ERROR box"
 grep -q "snowfield: .*not a song.xm: not an XM file; the intro plays its own song" "$app_log" ||
   fail "refused: stderr does not name the file and why ($(head -c 200 "$app_log"))"
 # Four seconds of the built-in song at least.

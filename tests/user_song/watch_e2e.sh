@@ -38,12 +38,13 @@ RELOAD_LIMIT=0.5  # from the save to the new version's first sound at the sink
 . "$here/../e2e/desktop.sh"
 # shellcheck source=../support/screen_looks.sh
 . "$here/../support/screen_looks.sh"
+# shellcheck source=song_desktop.sh
+. "$here/song_desktop.sh"
 
 require_tools Xvfb openbox xdotool xwininfo xprop xwd convert ffmpeg pulseaudio parec pactl
 require_files "$program" "$xm2wav" "$pcm_blocks" "$make_user_song" "$built_in_song"
 rm -rf "$work_dir"
 mkdir -p "$work_dir"
-box_pid=
 cleanup() {
   [ -n "$capture_pid" ] && { kill -INT "$capture_pid" 2>/dev/null; wait "$capture_pid" 2>/dev/null; }
   [ -n "$box_pid" ] && stop_pid "$box_pid"
@@ -53,16 +54,6 @@ trap cleanup EXIT
 
 add() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }'; }
 wait_until() { while less_than "$(now)" "$1"; do sleep 0.02; done; }
-shot() { xwd -silent -id "$1" 2>/dev/null | convert xwd:- "$2" 2>/dev/null; }
-
-# The program and its arguments for desktop.sh's start_windowed.
-make_launcher() {
-  local launcher=$work_dir/run-$1
-  shift
-  { echo '#!/bin/sh'; printf 'exec'; printf ' %q' "$@"; echo; } >"$launcher"
-  chmod +x "$launcher"
-  snowfield=$launcher
-}
 
 # Waits up to SECONDS for the Nth "plays from order" line on stderr; prints
 # the moment it was seen and the line.
@@ -75,28 +66,6 @@ reload_line() {
   done
   return 1
 }
-
-# Presses Return on the first ERROR box to come within SECONDS, after a
-# screenshot of it into FILE; in the background, so the caller goes on.
-dismiss_error_box() {
-  local seconds=$1 file=$2
-  (
-    for _ in $(seq $((seconds * 20))); do
-      box=$(xwininfo -root -tree 2>/dev/null | grep -F '"ERROR"' | awk '{ print $1 }' | head -1)
-      if [ -n "$box" ]; then
-        echo "$box" >"$file.id"
-        sleep 0.5
-        shot "$box" "$file"
-        xdotool key --window "$box" Return
-        exit 0
-      fi
-      sleep 0.05
-    done
-  ) &
-  box_pid=$!
-}
-
-value() { echo "$summary" | sed -nE "s/.* $1=([0-9-]+).*/\\1/p"; }
 
 # A piece of the recording against REFERENCE: every block the render in
 # order from its start (the render's frame 100 is the piece's 100th frame of
@@ -136,13 +105,8 @@ done
 # --- watch: saves while the intro plays ---------------------------------------
 song="$work_dir/my song.xm"
 cp "$work_dir/version0.xm" "$song"
-make_launcher watch "$program" --watch "$song"
-STAMP_COMMAND="$pcm_blocks stamp $work_dir/watch.raw $work_dir/watch.stamps" pulse_record "$work_dir/watch.raw" ||
-  { fail "watch: cannot record"; exit 1; }
 saves=()
-if start_windowed watch "SDL_AUDIODRIVER=pulseaudio"; then
-  window=${main%% *}
-  started=$(now)
+if start_recorded watch "$program" --watch "$song"; then
   # The music starts 3 s after the window; the first save is in its order 2.
   wait_until "$(add "$started" "$(add 3 "$(add "$(add $ORDER_SECONDS $ORDER_SECONDS)" $MID_ORDER)")")"
   saves+=("$(now)")
@@ -229,11 +193,7 @@ for i in 0 1 2; do
 done
 
 # --- order: --order 4 -----------------------------------------------------------
-make_launcher order "$program" --order 4 "$work_dir/version0.xm"
-STAMP_COMMAND="$pcm_blocks stamp $work_dir/order.raw $work_dir/order.stamps" pulse_record "$work_dir/order.raw"
-if start_windowed order "SDL_AUDIODRIVER=pulseaudio"; then
-  window=${main%% *}
-  started=$(now)
+if start_recorded order "$program" --order 4 "$work_dir/version0.xm"; then
   line=${main#* }
   x=${line#*+}; y=${x#*+}; x=${x%%+*}
   start_capture $((x + 400 - 32)) $((y + 250 - 32)) "$work_dir/order-screen.txt"
@@ -266,10 +226,8 @@ awk -v r="${ground% *}" -v g="${ground#* }" 'BEGIN { exit !(r > g + 40) }' ||
 
 # --- two: two songs on the command line ---------------------------------------
 "$xm2wav" "$built_in_song" "$work_dir/built-in.wav" --seconds 20 >/dev/null 2>&1 || fail "xm2wav: built-in song"
-make_launcher two "$program" "$work_dir/version0.xm" "$work_dir/version1.xm"
 dismiss_error_box 10 "$work_dir/two-box.png"
-STAMP_COMMAND="$pcm_blocks stamp $work_dir/two.raw $work_dir/two.stamps" pulse_record "$work_dir/two.raw"
-if start_windowed two "SDL_AUDIODRIVER=pulseaudio"; then
+if start_recorded two "$program" "$work_dir/version0.xm" "$work_dir/version1.xm"; then
   sleep 7
   tap Escape 0.2
   wait_exit two 15
