@@ -237,6 +237,28 @@ for frame in "${order_frames[@]}"; do heard_args+=(--heard-at $((frame + 1))); d
 summary=$(grep '^summary' "$work_dir/compare.txt")
 say "sound: $summary"
 value() { echo "$summary" | sed -nE "s/.* $1=([0-9-]+).*/\\1/p"; }
+
+# The end of run NAME after Escape: the program killed (and a fail) if it is
+# still there, the recording stopped.
+end_wine_run() {
+  kill -0 "$wine_pid" 2>/dev/null && { kill -KILL "$wine_pid" 2>/dev/null; fail "$1: the program did not end on Escape"; }
+  wait "$wine_pid" 2>/dev/null
+  wine_pid=
+  pulse_stop_recording
+}
+
+# NAME.raw against the render, as LABEL: at least MIN_BLOCKS blocks (SECONDS
+# s) of SONG heard, every one the render in order.
+check_render_heard() {
+  local name=$1 label=$2 min_blocks=$3 seconds=$4 what=$5
+  "$pcm_blocks" compare "$work_dir/$name.raw" "$work_dir/render.wav" --stamps "$work_dir/$name.stamps" \
+    >"$work_dir/$name-compare.txt" 2>&1 || { fail "$name: pcm_blocks could not compare"; return 1; }
+  summary=$(grep '^summary' "$work_dir/$name-compare.txt")
+  say "$label: sound: $summary"
+  [ "$(value blocks)" -ge "$min_blocks" ] 2>/dev/null || fail "$name: less than $seconds s of $what was heard"
+  { [ "$(value stale)" = 0 ] && [ "$(value realignments)" = 0 ] && [ "$(value foreign)" = 0 ]; } ||
+    fail "$name: the sound is not $what's render in order"
+}
 [ "$(value first_sound)" -ge 0 ] 2>/dev/null || die "the recording is all silence: no music was heard"
 [ "$(value blocks)" -ge 500 ] 2>/dev/null || fail "less than 10 s of the packed song was heard"
 [ "$(value stale)" = 0 ] || fail "$(value stale) stale blocks"
@@ -287,17 +309,8 @@ else
   xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
   for _ in $(seq 100); do kill -0 "$wine_pid" 2>/dev/null || break; sleep 0.1; done
 fi
-kill -0 "$wine_pid" 2>/dev/null && { kill -KILL "$wine_pid" 2>/dev/null; fail "dropped: the program did not end on Escape"; }
-wait "$wine_pid" 2>/dev/null
-wine_pid=
-pulse_stop_recording
-"$pcm_blocks" compare "$work_dir/dropped.raw" "$work_dir/render.wav" --stamps "$work_dir/dropped.stamps" \
-  >"$work_dir/dropped-compare.txt" 2>&1 || fail "dropped: pcm_blocks could not compare"
-summary=$(grep '^summary' "$work_dir/dropped-compare.txt")
-say "dropped \"$dropped_path\": sound: $summary"
-[ "$(value blocks)" -ge 200 ] 2>/dev/null || fail "dropped: less than 4 s of the dropped song was heard"
-{ [ "$(value stale)" = 0 ] && [ "$(value realignments)" = 0 ] && [ "$(value foreign)" = 0 ]; } ||
-  fail "dropped: the sound is not the dropped song's render in order"
+end_wine_run dropped
+check_render_heard dropped "dropped \"$dropped_path\"" 200 4 "the dropped song"
 
 # --- Paths outside the ANSI code page, and past MAX_PATH -------------------
 # Folders and files named in Cyrillic, Greek and CJK, which the A calls turn
@@ -379,21 +392,12 @@ run_path_case() {
     fi
   fi
   for _ in $(seq 100); do kill -0 "$wine_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$wine_pid" 2>/dev/null && { kill -KILL "$wine_pid" 2>/dev/null; fail "$name: the program did not end on Escape"; }
-  wait "$wine_pid" 2>/dev/null
-  wine_pid=
-  pulse_stop_recording
+  end_wine_run "$name"
   if tr -d '\r' <"$work_dir/$name.log" | grep -q '^snowfield: '; then
     fail "$name: $(tr -d '\r' <"$work_dir/$name.log" | grep -m1 '^snowfield: ')"
   fi
   [ -n "$shown" ] || return 1
-  "$pcm_blocks" compare "$work_dir/$name.raw" "$work_dir/render.wav" --stamps "$work_dir/$name.stamps" \
-    >"$work_dir/$name-compare.txt" 2>&1 || { fail "$name: pcm_blocks could not compare"; return 1; }
-  summary=$(grep '^summary' "$work_dir/$name-compare.txt")
-  say "$name: sound: $summary"
-  [ "$(value blocks)" -ge 150 ] 2>/dev/null || fail "$name: less than 3 s of the song was heard"
-  { [ "$(value stale)" = 0 ] && [ "$(value realignments)" = 0 ] && [ "$(value foreign)" = 0 ]; } ||
-    fail "$name: the sound is not the song's render in order"
+  check_render_heard "$name" "$name" 150 3 "the song"
 }
 
 # The pack's boot text in place of the built-in one on the boot screen of
@@ -465,10 +469,7 @@ for real_song in "${real_songs[@]}"; do
     xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
     for _ in $(seq 100); do kill -0 "$wine_pid" 2>/dev/null || break; sleep 0.1; done
   fi
-  kill -0 "$wine_pid" 2>/dev/null && { kill -KILL "$wine_pid" 2>/dev/null; fail "$name: the program did not end on Escape"; }
-  wait "$wine_pid" 2>/dev/null
-  wine_pid=
-  pulse_stop_recording
+  end_wine_run "$name"
   if result=$(reference_sound_check "$name" "$work_dir/$name.raw" "$real_song" "$work_dir"); then
     say "$result"
   else
