@@ -113,6 +113,27 @@ end_program() {
   program_pid=
 }
 
+# The program just started (program_pid, its stderr in ERR) refused, as NAME:
+# No to the question, then an ERROR box that ends it with exit code 1 and a
+# line matching PATTERN on stderr; killed after it if it is still there.
+check_refused() {
+  local name=$1 err=$2 pattern=$3 box error
+  if box=$(wait_window "$pack_title" 300 box); then
+    xdotool key --window "${box%% *}" Escape
+    if error=$(wait_window ERROR 100 box); then
+      end_program "$error"
+      [ "$code" = 1 ] || fail "$name: exit code $code, not 1"
+      grep -q "$pattern" "$err" || fail "$name: stderr does not name the library: $(tr '\n' ' ' <"$err")"
+      say "$name: the ERROR box, exit code $code, and: $(grep -m1 "$pattern" "$err")"
+    else
+      fail "$name: no ERROR box: $(tr '\n' ' ' <"$err")"
+    fi
+  else
+    fail "$name: no question: $(tr '\n' ' ' <"$err")"
+  fi
+  [ -n "$program_pid" ] && { kill -KILL "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; program_pid=; }
+}
+
 # --- linux
 pulse_record "$work/linux.raw" || fail "cannot record the sink"
 (cd "$work" && exec packed/snowfield) >"$work/linux.log" 2>&1 &
@@ -138,21 +159,7 @@ python3 "$here/heard.py" "$work/linux.raw" "$work/render.wav" 6 | sed 's/^/relea
 # --- no GL: SDL is pointed at a GL library that is not there.
 (cd "$work" && SDL_OPENGL_LIBRARY=/nonexistent/libGL.so.1 exec packed/snowfield) >"$work/nogl.log" 2>"$work/nogl.err" &
 program_pid=$!
-if box=$(wait_window "$pack_title" 300 box); then
-  xdotool key --window "${box%% *}" Escape
-  if error=$(wait_window ERROR 100 box); then
-    end_program "$error"
-    [ "$code" = 1 ] || fail "no GL: exit code $code, not 1"
-    grep -q 'the OpenGL window cannot be made: .*/nonexistent/libGL.so.1' "$work/nogl.err" ||
-      fail "no GL: stderr does not name the library: $(tr '\n' ' ' <"$work/nogl.err")"
-    say "no GL: the ERROR box, exit code $code, and: $(grep -m1 'cannot be made' "$work/nogl.err")"
-  else
-    fail "no GL: no ERROR box"
-  fi
-else
-  fail "no GL: no question"
-fi
-[ -n "$program_pid" ] && { kill -KILL "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; program_pid=; }
+check_refused "no GL" "$work/nogl.err" 'the OpenGL window cannot be made: .*/nonexistent/libGL.so.1'
 
 # --- no GLU: libGLU.so.1 hidden (as root, in a mount namespace of its own).
 glu=$(ldconfig -p | awk '$1 == "libGLU.so.1" && /x86-64/ { print $NF; exit }')
@@ -168,21 +175,7 @@ else
     'mount --bind /dev/null "$0" || exit 99; packed/snowfield; code=$?; umount "$0"; exit $code' "$glu") \
     >"$work/noglu.log" 2>"$work/noglu.err" &
   program_pid=$!
-  if box=$(wait_window "$pack_title" 300 box); then
-    xdotool key --window "${box%% *}" Escape
-    if error=$(wait_window ERROR 100 box); then
-      end_program "$error"
-      [ "$code" = 1 ] || fail "no GLU: exit code $code, not 1"
-      grep -q 'libGLU.so.1 cannot be loaded' "$work/noglu.err" ||
-        fail "no GLU: stderr does not name the library: $(tr '\n' ' ' <"$work/noglu.err")"
-      say "no GLU: the ERROR box, exit code $code, and: $(grep -m1 'cannot be loaded' "$work/noglu.err")"
-    else
-      fail "no GLU: no ERROR box: $(tr '\n' ' ' <"$work/noglu.err")"
-    fi
-  else
-    fail "no GLU: no question: $(tr '\n' ' ' <"$work/noglu.err")"
-  fi
-  [ -n "$program_pid" ] && { kill -KILL "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; program_pid=; }
+  check_refused "no GLU" "$work/noglu.err" 'libGLU.so.1 cannot be loaded'
 fi
 
 # --- wine
