@@ -10,6 +10,9 @@
 #   dismiss_error_box SECONDS FILE     in the background (box_pid): Return
 #                                      on the first ERROR box, after a
 #                                      screenshot into FILE (its ID in FILE.id)
+#   run_past_error_box NAME PLAY PROGRAM ARG...
+#                                      an ERROR box (NAME-box.png) answered,
+#                                      then PLAY s of what plays and Escape
 #   shot ID FILE, value NAME           a window's PNG; a word of $summary
 
 shot() { xwd -silent -id "$1" 2>/dev/null | convert xwd:- "$2" 2>/dev/null; }
@@ -53,4 +56,19 @@ dismiss_error_box() {
     done
   ) &
   box_pid=$!
+}
+
+run_past_error_box() {
+  local name=$1 play=$2
+  shift 2
+  dismiss_error_box 10 "$work_dir/$name-box.png"
+  if start_recorded "$name" "$@"; then
+    sleep "$play"
+    tap Escape 0.2
+    wait_exit "$name" 15
+  fi
+  pulse_stop_recording
+  wait "$box_pid" 2>/dev/null
+  box_pid=
+  if [ -s "$work_dir/$name-box.png.id" ]; then say "$name: an ERROR box before the question"; else fail "$name: no ERROR box"; fi
 }

@@ -210,16 +210,7 @@ fi
 title=$built_in_title
 printf 'MThd: a MIDI file, not a tracked song\n' >"$work_dir/not a song.xm"
 # The box comes before the question; a person reads it and presses Return.
-dismiss_error_box 10 "$work_dir/refused-box.png"
-if start_recorded refused "$program" "$work_dir/not a song.xm"; then
-  sleep 8  # the music starts 3 s after the window
-  tap Escape 0.2
-  wait_exit refused 15
-fi
-pulse_stop_recording
-wait "$box_pid" 2>/dev/null
-box_pid=
-[ -s "$work_dir/refused-box.png.id" ] && say "refused: an ERROR box before the question" || fail "refused: no ERROR box"
+run_past_error_box refused 8 "$program" "$work_dir/not a song.xm"  # the music starts 3 s after the window
 grep -q "snowfield: .*not a song.xm: not an XM file; the intro plays its own song" "$app_log" ||
   fail "refused: stderr does not name the file and why ($(head -c 200 "$app_log"))"
 # Four seconds of the built-in song at least.

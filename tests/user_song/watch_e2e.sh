@@ -226,16 +226,7 @@ awk -v r="${ground% *}" -v g="${ground#* }" 'BEGIN { exit !(r > g + 40) }' ||
 
 # --- two: two songs on the command line ---------------------------------------
 "$xm2wav" "$built_in_song" "$work_dir/built-in.wav" --seconds 20 >/dev/null 2>&1 || fail "xm2wav: built-in song"
-dismiss_error_box 10 "$work_dir/two-box.png"
-if start_recorded two "$program" "$work_dir/version0.xm" "$work_dir/version1.xm"; then
-  sleep 7
-  tap Escape 0.2
-  wait_exit two 15
-fi
-pulse_stop_recording
-wait "$box_pid" 2>/dev/null
-box_pid=
-[ -s "$work_dir/two-box.png.id" ] && say "two: an ERROR box before the question" || fail "two: no ERROR box"
+run_past_error_box two 7 "$program" "$work_dir/version0.xm" "$work_dir/version1.xm"
 grep -qF "$work_dir/version0.xm and $work_dir/version1.xm: two songs on the command line" "$app_log" &&
   say "two: $(grep -m1 'two songs' "$app_log" | cut -c1-160)" ||
   fail "two: stderr does not name both songs ($(head -c 200 "$app_log"))"
