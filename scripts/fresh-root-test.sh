@@ -4,6 +4,9 @@
 # forgets fails here instead of hiding behind what this machine happens to have.
 # Usage: scripts/fresh-root-test.sh [COMMAND ...]   (as root; COMMAND runs in
 # the copied tree, default scripts/test.sh). Keep the root with KEEP_ROOT=1.
+# FRESH_ROOT_FILES="PATH ..." copies these files of the tree too, even where
+# git ignores them (a release's zip); FRESH_ROOT_BRING_BACK=PATH copies that
+# folder of the root's tree back into this tree after the command (dist).
 # Exit status: the command's; 125 when the root could not be made.
 set -uo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -103,6 +106,9 @@ mkdir -p "$root/src/snowfield"
 (cd "$repo" && git ls-files -z --cached --others --exclude-standard |
   tar --null --ignore-failed-read -T - -cf - 2>/dev/null) | tar -xf - -C "$root/src/snowfield" ||
   cannot "could not copy the tree"
+for file in ${FRESH_ROOT_FILES:-}; do
+  (cd "$repo" && cp --parents "$file" "$root/src/snowfield/") || cannot "could not copy $file"
+done
 
 say "running $* in /src/snowfield"
 started=$(date +%s)
@@ -110,5 +116,10 @@ chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin TER
   /bin/bash -c 'cd /src/snowfield && exec "$@"' command "$@"
 status=$?
 say "the command ended with status $status after $(($(date +%s) - started)) s"
+if [ -n "${FRESH_ROOT_BRING_BACK:-}" ] && [ -d "$root/src/snowfield/$FRESH_ROOT_BRING_BACK" ]; then
+  rm -rf "${repo:?}/$FRESH_ROOT_BRING_BACK"
+  cp -r "$root/src/snowfield/$FRESH_ROOT_BRING_BACK" "$repo/$FRESH_ROOT_BRING_BACK" &&
+    say "brought $FRESH_ROOT_BRING_BACK back"
+fi
 rm -f "$log"
 exit $status

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing snowfield needs on Debian 12
 # (bookworm), and nothing that a new machine is assumed to have already.
-# Usage: scripts/install-deps.sh [run|web|test|root]
+# Usage: scripts/install-deps.sh [run|web|release|runtime|release-check|test|root]
 #   run:  build the intro and start it on a desktop
+#   release: build the release folder and its zip (scripts/release.sh)
+#   runtime: only what the released Linux programs need (docs/musicians.md)
+#   release-check: the runtime and what the release's check drives
+#         (tests/release/release_check.sh), with no compiler
 #   root: make a fresh Debian 12 root for the tests (scripts/fresh-root-test.sh)
 #   web:  build the web page and serve it (scripts/serve-web.sh)
 #   test: everything the test suite drives as well (Xvfb, xdotool, Wine and
@@ -10,7 +14,9 @@
 #         peers of the benchmarks)
 set -euo pipefail
 mode=${1:-test}
-case $mode in run | web | test | root) ;; *) echo "usage: $0 [run|web|test|root]" >&2; exit 2 ;; esac
+case $mode in run | web | release | runtime | release-check | test | root) ;;
+  *) echo "usage: $0 [run|web|release|runtime|release-check|test|root]" >&2; exit 2 ;;
+esac
 
 # Building and starting the intro. SDL's X11 message box, which asks the
 # start-up question, draws with the X core fonts (xfonts-base); the wave-out's
@@ -57,12 +63,31 @@ if ! command -v npm >/dev/null 2>&1; then web_packages+=(nodejs npm); fi
 serve_packages=(libosmesa6-dev emscripten)
 if ! command -v node >/dev/null 2>&1; then serve_packages+=(nodejs); fi
 
+# The release: the Windows programs (MinGW-w64), the page (as for serving it)
+# and the musicians' guide as an HTML page (cmark-gfm, GitHub's Markdown with
+# its tables). The zip is written by CMake itself.
+release_packages=(g++-mingw-w64-i686 cmark-gfm "${serve_packages[@]}")
+
+# What the released Linux programs need on a Debian 12 desktop, as
+# docs/musicians.md lists it: SDL2 (which brings the X11, Wayland, PulseAudio
+# and ALSA clients), OpenGL with Mesa's drivers (libgl1 brings them), GLU,
+# and the X core fonts of the question box.
+runtime_packages=(libsdl2-2.0-0 libgl1 libglu1-mesa xfonts-base)
+# The release's check: an X server and the tools that find its windows, a
+# sound server, Wine with its 32-bit GL and sound, Chromium with EGL, unzip,
+# and Python for the page's server and the sound's comparison.
+release_check_packages=(unzip xvfb xauth xdotool x11-utils procps pulseaudio pulseaudio-utils
+  wine wine32:i386 libgl1:i386 libgl1-mesa-dri:i386 libpulse0:i386 chromium libegl1 python3)
+
 # The host side of CI: the fresh root is made with mmdebstrap.
 root_packages=(mmdebstrap)
 
 packages=("${run_packages[@]}")
 if [ "$mode" = root ]; then packages=("${root_packages[@]}"); fi
+if [ "$mode" = runtime ]; then packages=("${runtime_packages[@]}"); fi
+if [ "$mode" = release-check ]; then packages=("${runtime_packages[@]}" "${release_check_packages[@]}"); fi
 if [ "$mode" = web ]; then packages+=("${serve_packages[@]}"); fi
+if [ "$mode" = release ]; then packages+=("${release_packages[@]}"); fi
 if [ "$mode" = test ]; then
   packages+=("${unit_packages[@]}" "${song_packages[@]}" "${desktop_packages[@]}" "${wine_packages[@]}" "${web_packages[@]}")
 fi
@@ -73,7 +98,7 @@ if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 apt_options=(-o DPkg::Lock::Timeout=600)
 
 need_update=
-if [ "$mode" = test ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+if { [ "$mode" = test ] || [ "$mode" = release-check ]; } && ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${sudo_cmd[@]}" dpkg --add-architecture i386
   need_update=1
 fi

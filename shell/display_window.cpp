@@ -17,6 +17,7 @@ HINSTANCE instance_handle = nullptr;
 HWND window_handle = nullptr;
 HDC device_context = nullptr;
 HGLRC render_context = nullptr;
+bool display_window_failed = false;
 
 // Set before AppMain runs: the sizes from the settings, every other byte
 // field and the three masks zero.
@@ -48,6 +49,7 @@ constexpr WORD DISPLAY_MODE_RECORD_SIZE = 148;
 static_assert(sizeof(DEVMODEA) >= DISPLAY_MODE_RECORD_SIZE);
 
 void ShowCreationError(const char* text, UINT type = ERROR_STYLE) {
+  display_window_failed = true;
   MessageBoxA(nullptr, text, "ERROR", type);
 }
 

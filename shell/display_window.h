@@ -19,6 +19,10 @@ extern HDC device_context;  // the window's own DC; the main loop swaps through 
 extern HGLRC render_context;  // null when there is none
 extern PIXELFORMATDESCRIPTOR pixel_format_descriptor;
 
+// Set once a creation failure has been shown: the Linux entry then ends with
+// a non-zero exit code, so that a script or a launcher sees the program failed.
+extern bool display_window_failed;
+
 // 1 when window and context are ready and the render state is set up; 0 after
 // a failure that has been shown to the user and cleaned up. Reads
 // is_fullscreen and clears it when the user settles for a window.

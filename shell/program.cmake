@@ -1,6 +1,6 @@
 # The program: its shell code as a library without entry or platform
 # implementation (tests link it with fakes), and the executable `snowfield`
-# over the real platform layer: SDL2 windows and sound, Mesa GL and GLU.
+# over the real platform layer: SDL2 windows and sound, GL and GLU taken at run time.
 if(WIN32)
   return()  # shell/platform/win32 builds snowfield.exe from the same sources
 endif()
@@ -19,6 +19,9 @@ if(EMSCRIPTEN)
   return()
 endif()
 
+# GL and GLU are not linked: the program takes their calls at run time
+# (shell/platform/sdl/gl_calls.cpp), so that a machine without them is told
+# which is missing. GL's header comes with the GL development package.
 find_package(OpenGL REQUIRED)
 add_executable(snowfield ${CMAKE_CURRENT_LIST_DIR}/entry.cpp)
 snowfield_target(snowfield)
@@ -27,5 +30,4 @@ target_link_libraries(snowfield PRIVATE
   snowfield_texts snowfield_assets snowfield_platform_resources
   snowfield_platform_memory snowfield_platform_clock snowfield_platform_threads
   snowfield_platform_process
-  snowfield_platform_sdl_window snowfield_platform_sdl_audio
-  OpenGL::GL GLU)
+  snowfield_platform_sdl_window snowfield_platform_sdl_gl snowfield_platform_sdl_audio)

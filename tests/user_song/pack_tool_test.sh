@@ -8,6 +8,8 @@
 # it and replaces it whole (a folder in the way inside it changes nothing),
 # and on a full disk (a 1 MB tmpfs; as root only) the run fails with the
 # reason and leaves the earlier pack as it was.
+# With no --from it finds the programs beside it, or in the build tree it was
+# built in.
 # Usage: pack_tool_test.sh SNOWFIELD_PACK SNOWFIELD MAKE_USER_SONG SOURCE_DIR WORK_DIR
 set -u
 pack=$1
@@ -150,6 +152,27 @@ EOF2
   umount "$small" || fail "the tmpfs cannot be unmounted"
   trap - EXIT
 fi
+
+# With no --from: a tool in a release folder packs what is beside it, and a
+# tool in a build tree (BUILD/tools/pack, BUILD/CMakeCache.txt) packs the
+# program of its own build and the page of the web build beside it.
+mkdir -p "$work_dir/beside/web" "$work_dir/tree/build/x/tools/pack" "$work_dir/tree/build/x/shell" \
+  "$work_dir/tree/build/web/web"
+cp "$pack" "$program" "$work_dir/beside/"
+echo page >"$work_dir/beside/web/index.html"
+cp "$pack" "$work_dir/tree/build/x/tools/pack/"
+: >"$work_dir/tree/build/x/CMakeCache.txt"
+cp "$program" "$work_dir/tree/build/x/shell/snowfield"
+echo page >"$work_dir/tree/build/web/web/index.html"
+for tool in "$work_dir/beside/$(basename "$pack")" "$work_dir/tree/build/x/tools/pack/$(basename "$pack")"; do
+  rm -rf "$work_dir/default-out"
+  if ! "$tool" --song "$song" --out "$work_dir/default-out" >"$work_dir/default.log" 2>&1; then
+    fail "$tool with no --from: $(tr '\n' ' ' <"$work_dir/default.log")"
+  elif ! cmp -s -n "$released_size" "$program" "$work_dir/default-out/snowfield" ||
+      [ ! -s "$work_dir/default-out/web/snowfield.pack" ]; then
+    fail "$tool with no --from did not pack the program and the page beside it"
+  fi
+done
 
 if [ "$failures" -eq 0 ]; then say "passed"; exit 0; fi
 exit 1

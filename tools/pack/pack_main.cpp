@@ -6,7 +6,8 @@
 // Tool, one thread. Usage:
 //   snowfield-pack --song SONG.xm [--boot-text F] [--end-text F] [--title TEXT]
 //                  --out DIR [--from RELEASE_DIR]
-// RELEASE_DIR (by default the folder this tool is in) holds the released
+// RELEASE_DIR (by default the folder this tool is in, or the builds' folders
+// for the tool in a build tree: release_folder.h) holds the released
 // snowfield, snowfield.exe and web/; each of them that is there is packed.
 // DIR is made whole or not at all: the pack is written into a folder beside
 // it, which takes DIR's place only when every file is written. Paths are
@@ -24,6 +25,7 @@
 #include "tools/pack/pack_inputs.h"
 #include "tools/pack/pack_outputs.h"
 #include "tools/pack/pack_paths.h"
+#include "tools/pack/release_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +68,11 @@ int PackMain(int argc, const char* const* argv) {
     *value = argv[++i];
   }
   if (song == nullptr || out == nullptr) return Usage();
-  const fs::path release = Utf8Path(from != nullptr ? from : ToolFolder());
+  const fs::path tool_folder = Utf8Path(ToolFolder());
+  // Where each released item is taken from.
+  auto release_of = [from, &tool_folder](const char* item) {
+    return from != nullptr ? Utf8Path(from) : DefaultReleaseFolder(tool_folder, item);
+  };
 
   PackInputs inputs;
   if (!ReadPackInputs(song, boot, end, title, &inputs)) return 1;
@@ -75,29 +81,41 @@ int PackMain(int argc, const char* const* argv) {
   ReadPackPayload(payload.data(), payload.size(), &contents);
 
   const char* const programs[] = {"snowfield", "snowfield.exe"};
+  const fs::path sources[2] = {release_of(programs[0]), release_of(programs[1])};
+  const fs::path page_source = release_of("web");
   bool packed[2] = {};
   for (int i = 0; i < 2; ++i) {
-    packed[i] = fs::is_regular_file(release / programs[i]);
-    if (!packed[i]) printf("%s: not in the release folder; not packed\n", Utf8Name(release / programs[i]).c_str());
+    packed[i] = fs::is_regular_file(sources[i] / programs[i]);
+    if (!packed[i]) printf("%s: not in the release folder; not packed\n", Utf8Name(sources[i] / programs[i]).c_str());
   }
-  const bool page = fs::is_directory(release / "web");
-  if (!page) printf("%s: not in the release folder; not packed\n", Utf8Name(release / "web").c_str());
+  const bool page = fs::is_directory(page_source / "web");
+  if (!page) printf("%s: not in the release folder; not packed\n", Utf8Name(page_source / "web").c_str());
   if (!packed[0] && !packed[1] && !page) {
-    fprintf(stderr, "snowfield-pack: %s holds none of snowfield, snowfield.exe, web/\n", Utf8Name(release).c_str());
+    if (sources[0] == page_source && sources[1] == page_source) {
+      fprintf(stderr, "snowfield-pack: %s holds none of snowfield, snowfield.exe, web/\n", Utf8Name(page_source).c_str());
+    } else {
+      fprintf(stderr, "snowfield-pack: none of %s, %s, %s/ is there\n", Utf8Name(sources[0] / programs[0]).c_str(),
+              Utf8Name(sources[1] / programs[1]).c_str(), Utf8Name(page_source / "web").c_str());
+    }
     return 1;
   }
 
+  // --out is checked against each folder a program comes from (one, unless
+  // the tool runs from a build tree).
   PackFolder folder;
-  const std::string release_name = Utf8Name(release);
-  if (!PreparePackFolder(out, release_name, &folder)) return 1;
+  const bool taken[3] = {packed[0], packed[1], page};
+  const fs::path* taken_from[3] = {&sources[0], &sources[1], &page_source};
+  for (int i = 0; i < 3; ++i) {
+    if (taken[i] && !PreparePackFolder(out, Utf8Name(*taken_from[i]), &folder)) return 1;
+  }
   if (folder.replaces) printf("%s: holds the pack of %s, which this one replaces\n", out, folder.earlier.c_str());
   if (!StartPackFolder(&folder)) return 1;
   const std::string staging = Utf8Name(folder.staging);
   bool ok = true;
   for (int i = 0; i < 2 && ok; ++i) {
-    ok = !packed[i] || WritePackedProgram(release_name, staging, programs[i], payload);
+    ok = !packed[i] || WritePackedProgram(Utf8Name(sources[i]), staging, programs[i], payload);
   }
-  ok = ok && (!page || WritePackedPage(release_name, staging, payload));
+  ok = ok && (!page || WritePackedPage(Utf8Name(page_source), staging, payload));
   if (!ok || !FinishPackFolder(folder)) {
     AbandonPackFolder(folder);
     if (folder.replaces) {

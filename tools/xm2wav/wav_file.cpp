@@ -2,7 +2,10 @@
 // to PATH.part and renamed to PATH at the end. Tool code, one thread.
 #include "tools/xm2wav/wav_file.h"
 
-#include <unistd.h>
+#include <stdio.h>
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -80,8 +83,12 @@ bool FinishWav(WavWriter* writer) {
   }
   if (fclose(writer->file) != 0) writer->failed = true;
   writer->file = nullptr;
-  if (writer->failed || rename(writer->temporary_path.c_str(), writer->final_path.c_str()) != 0) {
-    unlink(writer->temporary_path.c_str());
+  // std::filesystem::rename replaces an existing PATH on Windows too, where
+  // the C library's rename refuses to.
+  std::error_code error;
+  if (!writer->failed) std::filesystem::rename(writer->temporary_path, writer->final_path, error);
+  if (writer->failed || error) {
+    remove(writer->temporary_path.c_str());
     return false;
   }
   return true;
@@ -90,5 +97,5 @@ bool FinishWav(WavWriter* writer) {
 void AbandonWav(WavWriter* writer) {
   if (writer->file != nullptr) fclose(writer->file);
   writer->file = nullptr;
-  unlink(writer->temporary_path.c_str());
+  remove(writer->temporary_path.c_str());
 }

@@ -4,6 +4,8 @@
 // pixel format other than the one a window was made with makes its SDL
 // window anew (still hidden at that point in the usual order of calls).
 // Main thread only; depends on SDL2.
+#include <stdio.h>
+
 #include "shell/platform/common/record_table.h"
 #include "shell/platform/sdl/sdl_video.h"
 
@@ -26,6 +28,15 @@ constexpr int PIXEL_FORMAT_COUNT = sizeof(PIXEL_FORMATS) / sizeof(PIXEL_FORMATS[
 HGLRC__ gl_contexts[MAX_GL_CONTEXTS] = {};
 
 HGLRC__* LiveContext(HGLRC handle) { return LiveRecord(gl_contexts, handle); }
+
+}  // namespace
+
+// The program's GL and GLU calls, taken from the system's libraries once a
+// context exists (gl_calls.cpp, which only the program links; weak, so that
+// a test that links GL itself has none and calls GL directly).
+bool LoadGlCalls() __attribute__((weak));
+
+namespace {
 
 }  // namespace
 
@@ -71,7 +82,20 @@ HGLRC wglCreateContext(HDC device_context) {
   SDL_Window* previous_window = SDL_GL_GetCurrentWindow();
   SDL_GLContext previous_context = SDL_GL_GetCurrentContext();
   SDL_GLContext context = SDL_GL_CreateContext(window->sdl_window);
-  if (context == nullptr) return nullptr;
+  if (context == nullptr) {
+    fprintf(stderr, "snowfield: the OpenGL context cannot be made: %s\n%s", SDL_GetError(), GL_PACKAGES_HINT);
+    return nullptr;
+  }
+  if (LoadGlCalls != nullptr) {
+    // GL's calls are taken with the new context current, as some drivers want.
+    SDL_GL_MakeCurrent(window->sdl_window, context);
+    if (!LoadGlCalls()) {
+      fprintf(stderr, "%s", GL_PACKAGES_HINT);
+      SDL_GL_MakeCurrent(previous_window, previous_context);
+      SDL_GL_DeleteContext(context);
+      return nullptr;
+    }
+  }
   SDL_GL_MakeCurrent(previous_window, previous_context);
   record->in_use = true;
   record->sdl_context = context;

@@ -12,6 +12,11 @@
 
 constexpr int MAX_WINDOWS = 8;
 
+// Said after a window or GL context that cannot be made: what provides OpenGL
+// on the Debian 12 the release is built for.
+constexpr char GL_PACKAGES_HINT[] =
+    "snowfield: OpenGL comes from the packages libgl1 and libgl1-mesa-dri (Debian 12) and a display's GL driver\n";
+
 struct HWND__ {
   bool in_use;
   SDL_Window* sdl_window;

@@ -5,6 +5,7 @@
 // monitor the program is on (display_placement.h); a borderless window that
 // covers it is full screen, the window manager's where one runs. Main thread
 // only; depends on SDL2.
+#include <stdio.h>
 #include <string.h>
 
 #include "shell/platform/common/record_table.h"
@@ -62,7 +63,13 @@ bool MakeSdlWindow(HWND__& window) {
   window.sdl_window = SDL_CreateWindow(window.title, window.client_x, window.client_y,
                                        window.client_width, window.client_height,
                                        SdlFlags(window));
-  if (window.sdl_window == nullptr) return false;
+  if (window.sdl_window == nullptr) {
+    // SDL's reason names what is missing: the GL library it loads
+    // ("Failed loading libGL.so.1: ...") or a GL driver for the display
+    // ("Couldn't find matching GLX visual").
+    fprintf(stderr, "snowfield: the OpenGL window cannot be made: %s\n%s", SDL_GetError(), GL_PACKAGES_HINT);
+    return false;
+  }
   ApplyClassIcon(window);
   return true;
 }
