@@ -35,12 +35,19 @@ pulse_runtime=
 # A server's runtime folder: short, in /tmp, since the Unix sockets in it
 # must have paths under 108 bytes and DIR may lie deep in a build folder
 # (PipeWire's socket path was too long there and the server did not start).
-# Exports XDG_RUNTIME_DIR and PULSE_SERVER for it.
+# A server started again on the same DIR gets the same folder back, as a
+# desktop's restarted server has the same address. Exports XDG_RUNTIME_DIR
+# and PULSE_SERVER for it.
 pulse_runtime_start() {
-  local dir=$1
+  local dir=$1 earlier=
   own_session "$dir/session"
   pulse_client_config "$dir"
-  pulse_runtime=$(mktemp -d /tmp/snd.XXXXXX)
+  [ -s "$dir/runtime-folder" ] && earlier=$(cat "$dir/runtime-folder")
+  if [ -n "$earlier" ] && { mkdir "$earlier" 2>/dev/null || [ -d "$earlier" ]; } && [ -O "$earlier" ]; then
+    pulse_runtime=$earlier
+  else
+    pulse_runtime=$(mktemp -d /tmp/snd.XXXXXX)
+  fi
   chmod 700 "$pulse_runtime"
   echo "$pulse_runtime" >"$dir/runtime-folder"
   export XDG_RUNTIME_DIR=$pulse_runtime

@@ -4,6 +4,7 @@
 // code; each test works in its own temporary directory.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -284,3 +285,29 @@ TEST_F(Xm2Wav, SolosAddUpToTheMix) {
 }
 
 }  // namespace
+
+// A device or pipe named as the output is written in place: replacing it by
+// a renamed file would, run as root on /dev/null, leave the system a regular
+// file there.
+TEST_F(Xm2Wav, APipeIsWrittenInPlaceAndKept) {
+  const std::string song = Save("song.xm", WriteXm(ReportSong()));
+  const std::string pipe = PathOf("pipe.wav");
+  ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+  // Opened for reading first, so that the tool's open does not wait; 0.1 s
+  // of sound fits in the pipe's buffer.
+  const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const ToolRun run = Xm2wav(song + " " + pipe + " --seconds 0.1");
+  EXPECT_EQ(0, run.exit_code) << run.err;
+  std::string bytes;
+  char chunk[4096];
+  ssize_t n = 0;
+  while ((n = read(reader, chunk, sizeof(chunk))) > 0) bytes.append(chunk, static_cast<size_t>(n));
+  close(reader);
+  struct stat info;
+  ASSERT_EQ(0, stat(pipe.c_str(), &info));
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_FALSE(Exists(pipe + ".part"));
+  EXPECT_EQ(44u + 4410u * 4u, bytes.size());
+  EXPECT_EQ("RIFF", bytes.substr(0, 4));
+}

@@ -1,5 +1,7 @@
 // RIFF WAVE output of xm2wav: 44-byte header, little-endian samples, written
-// to PATH.part and renamed to PATH at the end. Tool code, one thread.
+// to PATH.part and renamed to PATH at the end; a PATH that exists and is no
+// regular file (/dev/null, a pipe) is written in place and never replaced or
+// removed. Tool code, one thread.
 #include "tools/xm2wav/wav_file.h"
 
 #include <stdio.h>
@@ -42,7 +44,11 @@ void FillHeader(uint8_t* header, int32_t sample_rate, uint32_t data_bytes) {
 
 bool BeginWav(WavWriter* writer, const std::string& path, int32_t sample_rate) {
   writer->final_path = path;
-  writer->temporary_path = path + ".part";
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  writer->in_place = !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+                     !std::filesystem::is_directory(status);
+  writer->temporary_path = writer->in_place ? path : path + ".part";
   writer->sample_rate = sample_rate;
   writer->data_bytes = 0;
   writer->failed = false;
@@ -77,12 +83,16 @@ bool FinishWav(WavWriter* writer) {
   if (!writer->failed) {
     uint8_t header[44] = {};
     FillHeader(header, writer->sample_rate, writer->data_bytes);
-    if (fseek(writer->file, 0, SEEK_SET) != 0 || fwrite(header, 1, sizeof(header), writer->file) != sizeof(header)) {
+    // A stream cannot be rewound: its header keeps the sizes unknown (0).
+    if (fseek(writer->file, 0, SEEK_SET) != 0) {
+      if (!writer->in_place) writer->failed = true;
+    } else if (fwrite(header, 1, sizeof(header), writer->file) != sizeof(header)) {
       writer->failed = true;
     }
   }
   if (fclose(writer->file) != 0) writer->failed = true;
   writer->file = nullptr;
+  if (writer->in_place) return !writer->failed;
   // std::filesystem::rename replaces an existing PATH on Windows too, where
   // the C library's rename refuses to.
   std::error_code error;
@@ -97,5 +107,5 @@ bool FinishWav(WavWriter* writer) {
 void AbandonWav(WavWriter* writer) {
   if (writer->file != nullptr) fclose(writer->file);
   writer->file = nullptr;
-  remove(writer->temporary_path.c_str());
+  if (!writer->in_place) remove(writer->temporary_path.c_str());
 }

@@ -1,5 +1,6 @@
 // Writes 16-bit stereo PCM as a RIFF WAVE file, through a temporary name that
-// is renamed into place only when everything was written. Tool code.
+// is renamed into place only when everything was written; a device or pipe
+// is written in place. Tool code.
 #pragma once
 
 #include <stdint.h>
@@ -14,6 +15,7 @@ struct WavWriter {
   int32_t sample_rate;
   uint32_t data_bytes;
   bool failed;
+  bool in_place;  // PATH is a device or pipe: no temporary name, no rename
 };
 
 bool BeginWav(WavWriter* writer, const std::string& path, int32_t sample_rate);
