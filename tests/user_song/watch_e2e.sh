@@ -170,12 +170,31 @@ grep -qE "snowfield: .*my song.xm: .+; the intro plays on the last song that loa
 "$pcm_blocks" pieces "$work_dir/watch.raw" "$work_dir/watch-piece" --silence-frames 128 --stamps "$work_dir/watch.stamps" \
   >"$work_dir/pieces.txt" 2>&1 || fail "watch: pcm_blocks could not cut the recording"
 sed 's/^/e2e: watch: /' "$work_dir/pieces.txt"
-[ "$(grep -c '^piece' "$work_dir/pieces.txt")" = 4 ] ||
-  fail "watch: the sink played $(grep -c '^piece' "$work_dir/pieces.txt") streams, not 4 (one per version)"
 render "$work_dir/version0.xm" "$work_dir/render0.wav"
 render "$work_dir/version1.xm" "$work_dir/render1.wav" 2
 render "$work_dir/version2.xm" "$work_dir/render2.wav" 3
 render "$work_dir/short.xm" "$work_dir/render3.wav"
+# On a busy machine a swap can leave less than those 128 frames (1 frame on
+# 2 cores): two versions are then one piece. Against the later version's
+# render its blocks are found again from that version's start ("realigned at
+# recorded frame R ... -> F": the render's frame F at R), where it is cut.
+pieces=$(grep -c '^piece' "$work_dir/pieces.txt")
+if [ "$pieces" -lt 4 ]; then
+  for k in $(seq $((pieces - 1)) -1 0); do
+    piece=$work_dir/watch-piece.$k.raw
+    "$pcm_blocks" compare "$piece" "$work_dir/render$((k + 1)).wav" >"$work_dir/split-$k.txt" 2>&1 || continue
+    cut=$(sed -nE 's/^realigned at recorded frame ([0-9]+) .*-> ([0-9]+)\)$/\1 \2/p' "$work_dir/split-$k.txt" |
+      awk 'NR == 1 && $1 - $2 > 1000 { print $1 - $2 }')
+    [ -n "$cut" ] || continue
+    for j in $(seq $((pieces - 1)) -1 $((k + 1))); do mv "$work_dir/watch-piece.$j.raw" "$work_dir/watch-piece.$((j + 1)).raw"; done
+    tail -c +$((cut * 4 + 1)) "$piece" >"$work_dir/watch-piece.$((k + 1)).raw"
+    head -c $((cut * 4)) "$piece" >"$piece.cut" && mv "$piece.cut" "$piece"
+    say "watch: piece $k holds two versions: cut at its frame $cut, where version $((k + 1)) begins"
+    pieces=$((pieces + 1))
+    break
+  done
+fi
+[ "$pieces" = 4 ] || fail "watch: the sink played $pieces streams, not 4 (one per version)"
 # The first version from its start to order 2 (4.9 s); the second across the
 # refused save to the rename, which comes 2.88 s after its reload was seen
 # (2.9 to 3 s); the third for half an order; the last for 3 s. Each at
