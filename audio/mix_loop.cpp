@@ -54,8 +54,7 @@ void ResetPlayback(Module* module) {
     memset(&channels[i], 0, sizeof(Channel));
     channels[i].voice = &voices[i];
   }
-  voice_gain_unit = GAIN_SCALE;
-  voice_gain_units = 255.0;
+  SetVoiceGainUnits(255.0);
   if (module->reset_handler != nullptr) module->reset_handler(module);
 }
 

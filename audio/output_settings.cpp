@@ -8,6 +8,11 @@ int32_t ring_length_ms = 1000;
 float voice_gain_unit = GAIN_SCALE;
 double voice_gain_units = 255.0;
 
+void SetVoiceGainUnits(double units_per_unity) {
+  voice_gain_units = units_per_unity;
+  voice_gain_unit = static_cast<float>(1.0 / units_per_unity);
+}
+
 int32_t block_frames = 0;
 int32_t ring_frames = 0;
 float seconds_per_frame = 0.0f;

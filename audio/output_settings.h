@@ -14,6 +14,10 @@ constexpr float GAIN_SCALE = 1.0f / 255.0f;
 extern float voice_gain_unit;
 extern double voice_gain_units;
 
+// Sets both from the number of gain units that make unity (255 for the
+// intro's voices); the unit is its inverse, rounded once to float.
+void SetVoiceGainUnits(double units_per_unity);
+
 extern int32_t output_rate;  // Hz, 44100 at load
 extern int32_t ring_length_ms;  // half the ring, 1000 at load
 

@@ -206,8 +206,7 @@ void ResetTracker(Module* module) {
     channel->old_panning = 128;
     channel->final_panning = 128;
   }
-  voice_gain_unit = TRACKER_OUTPUT_LEVEL / static_cast<float>(TRACKER_FULL_GAIN);
-  voice_gain_units = static_cast<double>(TRACKER_FULL_GAIN) / static_cast<double>(TRACKER_OUTPUT_LEVEL);
+  SetVoiceGainUnits(static_cast<double>(TRACKER_FULL_GAIN) / static_cast<double>(TRACKER_OUTPUT_LEVEL));
   if (module != nullptr) {
     module->tick_samples_left = 0;
     tracker_state.song.square_root_panning = SquareRootPanning(module);
