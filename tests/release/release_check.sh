@@ -33,7 +33,15 @@ say() { echo "release check: $*"; }
 fail() { say "FAIL: $*"; failures=$((failures + 1)); }
 elapsed() { echo $(($(date +%s) - started)); }
 
-"$repo/scripts/install-deps.sh" release-check || { say "FAIL: could not install the packages"; exit 1; }
+# apt's lines would push the check's own report out of the end of CI's log:
+# they are kept in a file and shown when the install fails.
+install_log=$(mktemp "${TMPDIR:-/tmp}/snowfield-release-install.XXXXXX")
+if ! "$repo/scripts/install-deps.sh" release-check >"$install_log" 2>&1; then
+  tail -n 30 "$install_log"
+  say "FAIL: could not install the packages"
+  exit 1
+fi
+rm -f "$install_log"
 say "installed in $(elapsed) s"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/snowfield-release.XXXXXX")
