@@ -461,14 +461,28 @@ read_order_frames() {
 # The recording block by block against the render. Fails on what the
 # program would be to blame for: a stale block (a block not refilled in
 # time), frames lost or repeated, sound that is not the song. Silence put in
-# (Wine's stream came late, nothing lost) is Wine's as long as it stays
-# within what the probe met at the same time on a server of its own (the
-# load probe below): its count scaled to the recording's length, plus three
-# standard deviations of the difference of two such counts (two counts of
-# the same chance event differ by about the square root of their sum), plus
-# SILENCE_MARGIN; and none longer than 50 ms.
-SILENCE_MARGIN=2
+# (Wine's stream came late, nothing lost) is Wine's as long as the intro met
+# it no more often than the probe did at the same time on a server of its own
+# (the load probe below). Two counts of one chance event, g in the probe's p
+# seconds and k in the recording's s seconds, are compared as such counts
+# are: of the k + g silences in all, each falls in the recording with chance
+# s / (s + p), and k may be as large as that chance makes it in all but
+# SILENCE_ALPHA of runs (the probe's 0 in 8 s beside a 5.5 s recording
+# allows 7; its 20 in 30 s beside 30 s allows 45). None may be longer than
+# 50 ms.
+SILENCE_ALPHA=0.001
 LONGEST_SILENCE_FRAMES=$((RATE / 20))
+# The largest count of silences for $3 seconds of recording that the probe's
+# $1 in $2 seconds allows.
+silence_budget() {
+  awk -v g="$1" -v p="$2" -v s="$3" -v alpha=$SILENCE_ALPHA 'BEGIN {
+    q = s / (s + p)
+    for (k = 0; ; k++) {
+      n = k + g; pmf = (1 - q) ^ n; below = 0
+      for (i = 0; i < k; i++) { below += pmf; pmf *= (n - i) / (i + 1) * q / (1 - q) }
+      if (1 - below < alpha) { print k - 1; exit }
+    } }'
+}
 load_gaps=
 load_seconds=
 declare -A summary
@@ -500,12 +514,11 @@ check_recording() {
   seconds=$(awk -v b="${summary[blocks]}" -v r=$RATE 'BEGIN { printf "%.1f", b * 884 / r }')
   if [ -z "$load_gaps" ]; then
     fail "$name: no load probe ran beside it, so its silence put in has no budget"
-    budget=$SILENCE_MARGIN
+    budget=0
   else
-    budget=$(awk -v g="$load_gaps" -v p="$load_seconds" -v s="$seconds" -v m=$SILENCE_MARGIN 'BEGIN {
-      e = g * s / p; n = e + 3 * sqrt(2 * e) + m; if (n > int(n)) n = int(n) + 1; print n }')
+    budget=$(silence_budget "$load_gaps" "$load_seconds" "$seconds")
   fi
-  say "$name: silence put in ${summary[gaps]} times, allowed $budget (the load probe's ${load_gaps:-no} in ${load_seconds:-no} s, scaled to $seconds s, with its margin); the longest ${summary[longest_gap_frames]} frames, allowed $LONGEST_SILENCE_FRAMES"
+  say "$name: silence put in ${summary[gaps]} times, allowed $budget (beside the load probe's ${load_gaps:-no} in ${load_seconds:-no} s, for $seconds s); the longest ${summary[longest_gap_frames]} frames, allowed $LONGEST_SILENCE_FRAMES"
   [ "${summary[gaps]}" -le "$budget" ] ||
     fail "$name: silence was put in ${summary[gaps]} times, more than the $budget that the load probe's own count beside it allows"
   [ "${summary[longest_gap_frames]}" -le "$LONGEST_SILENCE_FRAMES" ] ||
