@@ -210,16 +210,44 @@ bool ComparePcmBlocks(const uint32_t* recorded, int64_t recorded_frames,
   return true;
 }
 
+namespace {
+
+// Within a block that had silence put in: the reference runs one to one
+// from the block's start up to each gap and goes on after it where it stopped.
+int64_t RecordedFrameInGapBlock(const PcmComparison& comparison, const PcmBlocksSettings& settings,
+                                const PcmBlock& block, int64_t frame) {
+  const int64_t block_end = block.recorded_frame + settings.block_frames;
+  int64_t recorded = block.recorded_frame;
+  int64_t reference = block.reference_frame;
+  for (const PcmGap& gap : comparison.gaps) {
+    int64_t gap_end = gap.recorded_frame + gap.frames;
+    if (gap_end <= recorded) continue;
+    if (gap.recorded_frame >= block_end) break;
+    int64_t sound = std::max<int64_t>(0, gap.recorded_frame - recorded);
+    if (frame < reference + sound) return recorded + (frame - reference);
+    reference += sound;
+    recorded = std::min(gap_end, block_end);
+  }
+  return frame < reference + (block_end - recorded) ? recorded + (frame - reference) : -1;
+}
+
+}  // namespace
+
 int64_t RecordedFrameOf(const PcmComparison& comparison, const PcmBlocksSettings& settings,
                         int64_t frame) {
   // Blocks that are the reference from their first frame on map frames one
   // to one within them; a realigned block maps only up to its first jump,
   // which is close enough to time a heard event to within a block.
   for (const PcmBlock& block : comparison.blocks) {
+    if (block.reference_frame < 0 || frame < block.reference_frame) continue;
+    if (block.kind == PCM_BLOCK_GAP) {
+      int64_t recorded = RecordedFrameInGapBlock(comparison, settings, block, frame);
+      if (recorded >= 0) return recorded;
+      continue;
+    }
     if (block.kind != PCM_BLOCK_IN_ORDER && block.kind != PCM_BLOCK_REALIGNED) continue;
-    if (block.reference_frame < 0) continue;
     int64_t offset = frame - block.reference_frame;
-    if (offset >= 0 && offset < settings.block_frames) return block.recorded_frame + offset;
+    if (offset < settings.block_frames) return block.recorded_frame + offset;
   }
   return -1;
 }

@@ -174,7 +174,7 @@ TEST(PcmBlocks, SilenceAndRingWrapsAreLocated) {
 // What was heard at a recorded frame: nothing before the first sound, the
 // song frame in an in-order block, the gap's block where silence was put in,
 // nothing after the last whole block. Two gaps: the longest is told apart
-// from their sum.
+// from their sum. And where each song frame was heard, gaps and all.
 TEST(PcmBlocks, WhatWasHeardAtAFrame) {
   std::vector<uint32_t> reference = Reference(200 * BLOCK);
   std::vector<uint32_t> recorded;
@@ -216,6 +216,25 @@ TEST(PcmBlocks, WhatWasHeardAtAFrame) {
     if (t.kind == PCM_BLOCK_IN_ORDER) {
       EXPECT_EQ(block.reference_frame + t.recorded_frame - block.recorded_frame, t.song_frame);
     }
+  }
+  // And the other way, where a song frame was heard: a frame that falls in a
+  // block with silence put in is heard where the song went on after it.
+  struct Heard {
+    const char* name;
+    int64_t song_frame;
+    int64_t recorded_frame;
+  };
+  const Heard heard[] = {
+      {"in an in-order block", 5 * BLOCK + 10, 1000 + 5 * BLOCK + 10},
+      {"the last frame before the first gap", 40 * BLOCK - 1, 1000 + 40 * BLOCK - 1},
+      {"the first frame after a gap that starts a block", 40 * BLOCK, 1000 + 40 * BLOCK + 300},
+      {"before a gap inside a block", 60 * BLOCK - 1, 1000 + 60 * BLOCK + 299},
+      {"after a gap inside a block", 60 * BLOCK, 1000 + 60 * BLOCK + 420},
+      {"never recorded", 150 * BLOCK, -1},
+  };
+  for (const Heard& t : heard) {
+    SCOPED_TRACE(t.name);
+    EXPECT_EQ(RecordedFrameOf(c, settings, t.song_frame), t.recorded_frame);
   }
 }
 
