@@ -3,13 +3,15 @@
 // it calls WinMain on the main thread. The pack appended to the program and
 // the files on the command line (a file dropped on the program in Explorer
 // comes as its quoted path) are offered first; AppMain's result is the exit
-// code. Paths are taken in UTF-16 (WinMain's own line is in the ANSI code
-// page, which turns other characters into '?') and held in UTF-8.
+// code, or 1 when the window could not be made (the box has said why). Paths
+// are taken in UTF-16 (WinMain's own line is in the ANSI code page, which
+// turns other characters into '?') and held in UTF-8.
 #include <stdio.h>
 #include <string.h>
 
 #include "shell/app_main.h"
 #include "shell/command_line.h"
+#include "shell/display_window.h"
 #include "shell/platform/file_names.h"
 #include "shell/user_files.h"
 
@@ -32,5 +34,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous_instance, LPSTR comman
     const int argc = SplitCommandLine(CommandLineArguments(line), storage, sizeof storage, argv);
     OfferCommandLineFiles(argc, argv);
   }
-  return AppMain(instance, previous_instance, command_line, show_command);
+  const int code = AppMain(instance, previous_instance, command_line, show_command);
+  return code != 0 ? code : (display_window_failed ? 1 : 0);
 }
