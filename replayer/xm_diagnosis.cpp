@@ -31,6 +31,7 @@ struct Cursor {
 // The reason, as the first limit broken, or null when the walk finds none.
 const char* FirstBrokenLimit(const uint8_t* bytes, size_t size, char* out, size_t out_size) {
   if (size < 17 || memcmp(bytes, "Extended Module: ", 17) != 0) return "not an XM file";
+  if (size < 80) return "file ends inside its header";
   Cursor cursor{bytes, size, 60};
   const uint32_t header_size = cursor.U32();
   const uint32_t song_length = cursor.U16();

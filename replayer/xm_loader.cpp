@@ -21,6 +21,7 @@ namespace {
 constexpr char XM_MAGIC[] = "Extended Module: ";
 constexpr int32_t XM_MAGIC_LENGTH = 17;
 constexpr int32_t XM_HEADER_OFFSET = 60;
+constexpr int32_t XM_FIXED_HEADER_END = XM_HEADER_OFFSET + 20;  // header size through BPM
 constexpr int32_t XM_TRACKER_NAME_OFFSET = 38;
 constexpr uint32_t PATTERN_HEADER_LENGTH = 9;
 constexpr int32_t MISSING_PATTERN_ROWS = 64;
@@ -442,6 +443,9 @@ bool ParseModule(Module* module, StreamHandle* stream) {
   module->module_flags = ReadU16(stream);
   const uint16_t speed = ReadU16(stream);
   const uint16_t bpm = ReadU16(stream);
+  // A file that ends among these fields would read its counts as 0 and load
+  // as a silent song.
+  if (TellStreamHandle(stream) < XM_FIXED_HEADER_END) return false;
   ReadStreamHandle(module->order_table, ORDER_TABLE_SIZE, stream);
 
   if (channel_count == 0 || channel_count > MAX_CHANNELS) return false;

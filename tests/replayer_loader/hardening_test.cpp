@@ -274,6 +274,9 @@ TEST(XmLoaderHardening, CutAtEveryOffset) {
     ASSERT_EQ(0, byte_streams_open);
   }
   EXPECT_FALSE(loaded[16]);  // no magic
+  for (size_t size = 60; size < 80; ++size) {
+    EXPECT_FALSE(loaded[size]) << "cut at " << size << ", inside the header's counts";
+  }
   EXPECT_FALSE(loaded[layout.pattern_offsets[0] + 5]);  // the pattern has no rows
   EXPECT_TRUE(loaded[layout.pattern_offsets[0] + 7]);  // its cells stay empty
   EXPECT_TRUE(loaded[layout.sample_data_offsets[0][0] + 3]);  // one frame and a half

@@ -65,6 +65,8 @@ TEST_F(UserFilesTest, RefusedSongSaysWhichFileAndWhyAndTheBuiltInOnePlays) {
   forty_channels[68] = 40;
   std::vector<uint8_t> cut = WriteXm(PlainSong());
   cut.resize(400);
+  std::vector<uint8_t> cut_in_header = WriteXm(PlainSong());
+  cut_in_header.resize(70);  // before its pattern count
   const struct {
     std::vector<uint8_t> bytes;
     const char* message;
@@ -73,6 +75,7 @@ TEST_F(UserFilesTest, RefusedSongSaysWhichFileAndWhyAndTheBuiltInOnePlays) {
       {{}, "song.xm: not an XM file."},
       {forty_channels, "song.xm: 40 channels, at most 32."},
       {cut, "song.xm: "},
+      {cut_in_header, "song.xm: file ends inside its header."},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(Offer(USER_SONG, c.bytes, "/music/song.xm"));
