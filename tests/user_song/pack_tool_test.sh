@@ -7,7 +7,8 @@
 # and a failed run leaves no folder behind. Packing into an earlier pack names
 # it and replaces it whole (a folder in the way inside it changes nothing),
 # and on a full disk (a 1 MB tmpfs; as root only) the run fails with the
-# reason and leaves the earlier pack as it was.
+# reason and leaves the earlier pack as it was. What a killed run left beside
+# a pack is cleared by the next run, the earlier pack put back if need be.
 # With no --from it finds the programs beside it, or in the build tree it was
 # built in.
 # Usage: pack_tool_test.sh SNOWFIELD_PACK SNOWFIELD MAKE_USER_SONG SOURCE_DIR WORK_DIR
@@ -115,6 +116,30 @@ grep -q "Second Pack" "$earlier/web/snowfield.pack" && tail -c 200 "$earlier/sno
 diff -r -x snowfield.pack -x link -x linked.txt "$release/web" "$earlier/web" >/dev/null 2>&1 ||
   fail "the replaced page is not the release's: $(diff -r -x snowfield.pack -x link -x linked.txt "$release/web" "$earlier/web" 2>&1 | head -3)"
 [ "$(find "$work_dir" -maxdepth 1 -name '.*snowfield-pack*' | wc -l)" -eq 0 ] || fail "a working folder was left beside the pack"
+
+# What a killed run leaves (its working folders, made here as it would have
+# left them) is cleared by the next one. Killed between moving the earlier
+# pack aside and moving the new one in: the earlier one is put back, named
+# and replaced. Killed after the new one moved in: the earlier one, still
+# aside, is removed.
+mv "$earlier" "$work_dir/.earlier.snowfield-pack-old"
+mkdir -p "$work_dir/.earlier.snowfield-pack-new/web"
+echo half >"$work_dir/.earlier.snowfield-pack-new/web/index.html"
+if ! "$pack" --song "$song" --title "Third Pack" --out "$earlier" --from "$release" >"$work_dir/killed.log" 2>&1; then
+  fail "after a killed run the pack failed: $(tr '\n' ' ' <"$work_dir/killed.log")"
+fi
+grep -q "left it aside; it is put back" "$work_dir/killed.log" &&
+  grep -qF "titled \"Second Pack\", which this one replaces" "$work_dir/killed.log" ||
+  fail "the pack a killed run left aside was not put back and named: $(tr '\n' ' ' <"$work_dir/killed.log")"
+grep -q "Third Pack" "$earlier/web/snowfield.pack" && [ "$(cat "$earlier/web/index.html")" != half ] ||
+  fail "after a killed run the pack is not the new one"
+cp -r "$earlier" "$work_dir/.earlier.snowfield-pack-old"
+"$pack" --song "$song" --title "Fourth Pack" --out "$earlier" --from "$release" >"$work_dir/killed2.log" 2>&1 ||
+  fail "after a run killed at its end the pack failed: $(tr '\n' ' ' <"$work_dir/killed2.log")"
+grep -q "put back" "$work_dir/killed2.log" && fail "a pack was put back over a whole one"
+grep -q "Fourth Pack" "$earlier/web/snowfield.pack" || fail "after a run killed at its end the pack is not the new one"
+[ "$(find "$work_dir" -maxdepth 1 -name '.*snowfield-pack*' | wc -l)" -eq 0 ] ||
+  fail "what a killed run left beside the pack is still there: $(find "$work_dir" -maxdepth 1 -name '.*snowfield-pack*')"
 
 # A full disk: a tmpfs of 1 MB, a release of more than that. The run fails
 # with the reason; nothing it made is left, and an earlier pack is untouched.

@@ -5,12 +5,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#ifdef _WIN32
-#include <process.h>  // not windows.h, whose FreeModule macro meets the loader's
-#else
-#include <unistd.h>
-#endif
-
 #include <system_error>
 #include <vector>
 
@@ -70,20 +64,41 @@ bool ReadEarlierItem(const fs::path& item, const char* name, std::string* descri
   return false;
 }
 
+// The hidden folder beside the target that a run writes into ("new") or
+// moves the earlier pack to ("old"). One name for every run, so that the
+// next run finds what a killed one left.
 fs::path Beside(const fs::path& target, const char* what) {
-#ifdef _WIN32
-  const unsigned long id = static_cast<unsigned long>(_getpid());
-#else
-  const unsigned long id = static_cast<unsigned long>(getpid());
-#endif
   // Appended piece by piece: GCC 12 at -O3 warns (falsely) on "literal" + string.
   std::string name = ".";
   name += Utf8Name(target.filename());
   name += ".snowfield-pack-";
   name += what;
-  name += "-";
-  name += std::to_string(id);
   return target.parent_path() / Utf8Path(name);
+}
+
+// A run killed between moving the earlier pack aside and moving the new one
+// in left no pack in the target: it is put back. One killed after that left
+// the earlier pack aside, which is removed. False after a message when
+// either cannot be done.
+bool RecoverKilledRun(const fs::path& target) {
+  std::error_code error;
+  const fs::path aside = Beside(target, "old");
+  if (!fs::exists(aside, error)) return true;
+  if (!fs::exists(target, error)) {
+    fs::rename(aside, target, error);
+    if (!error) {
+      fprintf(stderr,
+              "snowfield-pack: %s: a run that was stopped while replacing this pack left it aside; it is put back\n",
+              target.string().c_str());
+      return true;
+    }
+  } else {
+    fs::remove_all(aside, error);
+    if (!error) return true;
+  }
+  fprintf(stderr, "snowfield-pack: %s: left by a run that was stopped: %s\n", aside.string().c_str(),
+          error.message().c_str());
+  return false;
 }
 
 // The text in double quotes.
@@ -136,6 +151,7 @@ bool PreparePackFolder(const std::string& out, const std::string& release, PackF
             target, release_folder.string().c_str());
     return false;
   }
+  if (!RecoverKilledRun(folder->target)) return false;
   std::error_code error;
   const fs::file_status status = fs::status(folder->target, error);
   if (!fs::exists(status)) return true;
@@ -178,7 +194,7 @@ bool StartPackFolder(PackFolder* folder) {
   fs::create_directories(failed, error);
   if (!error) {
     failed = staging;
-    fs::remove_all(staging, error);  // left by a run that was killed, with this process id
+    fs::remove_all(staging, error);  // left by a run that was killed
   }
   if (!error) fs::create_directory(staging, error);
   if (!error) folder->staging = staging;
