@@ -69,7 +69,13 @@ pulse_start() {
   pulse_runtime_start "$dir"
   # The server keeps its cookie and state here, not in the user's home.
   export XDG_CONFIG_HOME=$dir/config
-  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit \
+  # No memfd pools: PulseAudio 16.1 relays a client's memfd blocks to the
+  # monitor's recorder through a fallback ("Cannot send block reference with
+  # non-registered memfd ID", its issue 824) that once ended in its own
+  # assertion in memblock.c and a server that aborted mid-test (wine_packed,
+  # 1 run in about 15). Blocks then go through POSIX shared memory, as on a
+  # system without memfd; what is played and when is the same.
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --enable-memfd=no \
     -L "module-null-sink sink_name=$PULSE_SINK rate=44100 channels=2 norewinds=$((1 - ${PULSE_SINK_REWINDS:-0}))" \
     -L module-native-protocol-unix >"$dir/pulseaudio.log" 2>&1 &
   pulse_pid=$!
