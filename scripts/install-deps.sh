@@ -21,8 +21,9 @@ esac
 # Building and starting the intro. SDL's X11 message box, which asks the
 # start-up question, draws with the X core fonts (xfonts-base); the wave-out's
 # own PulseAudio stream loads libpulse at run time (libpulse0), declaring the
-# calls it makes itself.
-run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpulse0 libgl-dev libglu1-mesa-dev
+# calls it makes itself. libpulse-dev comes as a dependency of libsdl2-dev;
+# it is named too, so that the list says everything the build tree has.
+run_packages=(cmake ninja-build g++ pkg-config libsdl2-dev libpulse-dev libpulse0 libgl-dev libglu1-mesa-dev
   libgl1-mesa-dri xfonts-base)
 
 # Unit, visual and sanitizer tests, the fuzzer, benchmarks and their peers.
