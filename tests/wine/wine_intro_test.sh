@@ -475,11 +475,14 @@ LONGEST_SILENCE_FRAMES=$((RATE / 20))
 # The largest count of silences for $3 seconds of recording that the probe's
 # $1 in $2 seconds allows.
 silence_budget() {
+  # The binomial terms in logarithms: (1 - q)^n alone underflows to 0 once
+  # the counts run into the thousands, and the sum would never reach 1.
   awk -v g="$1" -v p="$2" -v s="$3" -v alpha=$SILENCE_ALPHA 'BEGIN {
     q = s / (s + p)
+    if (q <= 0) { print 0; exit }
     for (k = 0; ; k++) {
-      n = k + g; pmf = (1 - q) ^ n; below = 0
-      for (i = 0; i < k; i++) { below += pmf; pmf *= (n - i) / (i + 1) * q / (1 - q) }
+      n = k + g; log_pmf = n * log(1 - q); below = 0
+      for (i = 0; i < k; i++) { below += exp(log_pmf); log_pmf += log((n - i) / (i + 1) * q / (1 - q)) }
       if (1 - below < alpha) { print k - 1; exit }
     } }'
 }
